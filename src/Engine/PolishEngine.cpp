@@ -1,0 +1,108 @@
+#include "Engine/PolishEngine.h"
+
+#include "Platform/MainQueue.h"
+#include "Platform/Platform.h"
+
+#include <QPointer>
+
+EngineError::EngineError(Kind kind, QString message, qint64 status)
+    : errorKind(kind), unavailableMessage(std::move(message)), httpStatus(status) {}
+
+ErrorPtr EngineError::unavailable(const QString& message) {
+    return std::shared_ptr<const EngineError>(new EngineError(Kind::unavailable, message, 0));
+}
+
+ErrorPtr EngineError::http(qint64 statusCode) {
+    return std::shared_ptr<const EngineError>(new EngineError(Kind::http, {}, statusCode));
+}
+
+ErrorPtr EngineError::empty() {
+    return std::shared_ptr<const EngineError>(new EngineError(Kind::empty, {}, 0));
+}
+
+QString EngineError::description() const {
+    switch (errorKind) {
+    case Kind::unavailable:
+        return unavailableMessage;
+    case Kind::http:
+        return QStringLiteral("The local model request failed (HTTP %1).").arg(httpStatus);
+    case Kind::empty:
+        return QStringLiteral("The model returned no text.");
+    }
+    Q_UNREACHABLE();
+}
+
+QString CancellationError::description() const {
+    return QStringLiteral("The operation was cancelled.");
+}
+
+std::optional<QString> userFacingMessage(const Error& error) {
+    if (error.isCancellation())
+        return std::nullopt;
+    if (auto text = error.userFacingDescription())
+        return text;
+    return error.description();
+}
+
+struct EngineStream::State {
+    std::atomic<bool> cancelled = false;
+    // Set once an end has been handed to the queue, so nothing is delivered after it.
+    std::atomic<bool> endQueued = false;
+    // Read and written on the main thread only.
+    QPointer<EngineStream> stream;
+    std::function<void()> onTermination;
+};
+
+EngineStream::EngineStream(std::shared_ptr<State> state) : state(std::move(state)) {}
+
+EngineStream::~EngineStream() { cancel(); }
+
+std::unique_ptr<EngineStream> EngineStream::create(StreamContinuation& continuation,
+                                                   std::function<void()> onTermination) {
+    auto state = std::make_shared<State>();
+    state->onTermination = std::move(onTermination);
+    std::unique_ptr<EngineStream> stream(new EngineStream(state));
+    state->stream = stream.get();
+    continuation.state = std::move(state);
+    return stream;
+}
+
+void EngineStream::cancel() {
+    if (ended || state->cancelled.exchange(true))
+        return;
+    if (auto terminate = std::exchange(state->onTermination, {}))
+        terminate();
+}
+
+bool EngineStream::isCancelled() const { return state->cancelled; }
+
+void StreamContinuation::deliver(std::function<void(EngineStream&)> event, bool ends) const {
+    if (!state || state->cancelled)
+        return;
+    if (ends ? state->endQueued.exchange(true) : state->endQueued.load())
+        return;
+    Platform::mainQueue().post([state = state, event = std::move(event), ends] {
+        EngineStream* stream = state->stream;
+        if (!stream || state->cancelled || stream->ended)
+            return;
+        if (ends) {
+            stream->ended = true;
+            state->onTermination = {};
+        }
+        event(*stream);
+    });
+}
+
+void StreamContinuation::yield(const QString& snapshot) const {
+    deliver([snapshot](EngineStream& stream) { emit stream.element(snapshot); }, false);
+}
+
+void StreamContinuation::finish() const {
+    deliver([](EngineStream& stream) { emit stream.finished(); }, true);
+}
+
+void StreamContinuation::fail(ErrorPtr error) const {
+    deliver([error = std::move(error)](EngineStream& stream) { emit stream.failed(error); }, true);
+}
+
+bool StreamContinuation::isCancelled() const { return state && state->cancelled; }

@@ -1,0 +1,15 @@
+#pragma once
+// The texts sent to a model: system instructions per tone and the user prompt around the draft.
+// Both engines send exactly these and nothing else.
+
+#include "Engine/Tone.h"
+
+#include <QString>
+
+namespace PromptBuilder {
+
+QString instructions(Tone tone);
+// The fixed lead-in followed by the text exactly as given.
+QString userPrompt(const QString& text);
+
+} // namespace PromptBuilder
