@@ -5,9 +5,13 @@ namespace Log {
 Channel::Channel(const char* name)
     : categoryName(QByteArray(subsystem) + '.' + name), category(categoryName.constData()) {}
 
-void Channel::info(const QString& message) const { qCInfo(category).noquote() << message; }
+void Channel::info(const QString& message) const {
+    qCInfo(category).noquote() << message;
+}
 
-void Channel::error(const QString& message) const { qCCritical(category).noquote() << message; }
+void Channel::error(const QString& message) const {
+    qCCritical(category).noquote() << message;
+}
 
 const Channel& polish() {
     static const Channel channel("polish");

@@ -55,7 +55,9 @@ struct EngineStream::State {
 
 EngineStream::EngineStream(std::shared_ptr<State> state) : state(std::move(state)) {}
 
-EngineStream::~EngineStream() { cancel(); }
+EngineStream::~EngineStream() {
+    cancel();
+}
 
 std::unique_ptr<EngineStream> EngineStream::create(StreamContinuation& continuation,
                                                    std::function<void()> onTermination) {
@@ -74,7 +76,9 @@ void EngineStream::cancel() {
         terminate();
 }
 
-bool EngineStream::isCancelled() const { return state->cancelled; }
+bool EngineStream::isCancelled() const {
+    return state->cancelled;
+}
 
 void StreamContinuation::deliver(std::function<void(EngineStream&)> event, bool ends) const {
     if (!state || state->cancelled)
@@ -105,4 +109,6 @@ void StreamContinuation::fail(ErrorPtr error) const {
     deliver([error = std::move(error)](EngineStream& stream) { emit stream.failed(error); }, true);
 }
 
-bool StreamContinuation::isCancelled() const { return state && state->cancelled; }
+bool StreamContinuation::isCancelled() const {
+    return state && state->cancelled;
+}

@@ -15,7 +15,8 @@ const QString tail = QStringLiteral(
     "number and placement of line breaks from the input. Keep the original meaning, and leave any "
     "URLs, @mentions, #channels, code, and emoji unchanged.");
 
-const QString leadIn = QStringLiteral("Rewrite this draft message, keeping it in the same language:\n\n");
+const QString leadIn =
+    QStringLiteral("Rewrite this draft message, keeping it in the same language:\n\n");
 
 QString toneBlock(Tone tone) {
     switch (tone) {
@@ -26,19 +27,22 @@ QString toneBlock(Tone tone) {
             "correctness. If the text is already correct, return it unchanged.");
     case Tone::professional:
         return QStringLiteral(
-            "Rewrite the text so it reads clearly and professionally, suitable for a workplace chat "
+            "Rewrite the text so it reads clearly and professionally, suitable for a workplace "
+            "chat "
             "message. Keep it natural and human, not stiff or formal to the point of sounding "
             "robotic. Always produce a polished rewrite in this style, even when the original is "
             "already grammatically correct \u2014 for example, turn a terse fragment like \"need "
             "help with cursor limit increase\" into a complete, professional sentence.");
     case Tone::friendly:
         return QStringLiteral(
-            "Rewrite the text so it sounds warm, friendly, and approachable while staying clear and "
+            "Rewrite the text so it sounds warm, friendly, and approachable while staying clear "
+            "and "
             "to the point. Always produce a rewrite in this style, even when the original is "
             "already grammatically correct.");
     case Tone::concise:
         return QStringLiteral(
-            "Rewrite the text to be as clear and concise as possible, removing filler while keeping "
+            "Rewrite the text to be as clear and concise as possible, removing filler while "
+            "keeping "
             "every important detail. Always produce a tightened rewrite in this style, even when "
             "the original is already grammatically correct.");
     }
@@ -47,8 +51,12 @@ QString toneBlock(Tone tone) {
 
 } // namespace
 
-QString instructions(Tone tone) { return head + toneBlock(tone) + tail; }
+QString instructions(Tone tone) {
+    return head + toneBlock(tone) + tail;
+}
 
-QString userPrompt(const QString& text) { return leadIn + text; }
+QString userPrompt(const QString& text) {
+    return leadIn + text;
+}
 
 } // namespace PromptBuilder

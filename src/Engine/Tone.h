@@ -1,5 +1,6 @@
 #pragma once
-// The four rewrite tones. A tone's raw value is its case name; it is the stored form and its identity.
+// The four rewrite tones. A tone's raw value is its case name; it is the stored form and its
+// identity.
 
 #include <QString>
 

@@ -1,6 +1,13 @@
 #include "Platform/Platform.h"
 
+#include "Platform/Accessibility.h"
+#include "Platform/LanguageModel.h"
 #include "Platform/MainQueue.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/Screens.h"
+#include "Platform/ScriptRunner.h"
+#include "Platform/SyntheticInput.h"
+#include "Platform/Workspace.h"
 
 #include <QtGlobal>
 
@@ -26,12 +33,37 @@ PlatformServices& services() {
     return *current;
 }
 
-MainQueue& mainQueue() { return require(services().mainQueue); }
+MainQueue& mainQueue() {
+    return require(services().mainQueue);
+}
+Accessibility& accessibility() {
+    return require(services().accessibility);
+}
+SyntheticInput& input() {
+    return require(services().input);
+}
+Pasteboard& pasteboard() {
+    return require(services().pasteboard);
+}
+Workspace& workspace() {
+    return require(services().workspace);
+}
+ScriptRunner& scripts() {
+    return require(services().scripts);
+}
+LanguageModel& languageModel() {
+    return require(services().languageModel);
+}
+Screens& screens() {
+    return require(services().screens);
+}
 
 Scope::Scope(PlatformServices services) : installed(std::move(services)), previous(current) {
     current = &installed;
 }
 
-Scope::~Scope() { current = previous; }
+Scope::~Scope() {
+    current = previous;
+}
 
 } // namespace Platform

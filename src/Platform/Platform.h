@@ -5,9 +5,23 @@
 #include <memory>
 
 class MainQueue;
+class Accessibility;
+class SyntheticInput;
+class Pasteboard;
+class Workspace;
+class ScriptRunner;
+class LanguageModel;
+class Screens;
 
 struct PlatformServices {
     std::unique_ptr<MainQueue> mainQueue;
+    std::unique_ptr<Accessibility> accessibility;
+    std::unique_ptr<SyntheticInput> input;
+    std::unique_ptr<Pasteboard> pasteboard;
+    std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<ScriptRunner> scripts;
+    std::unique_ptr<LanguageModel> languageModel;
+    std::unique_ptr<Screens> screens;
 
     PlatformServices();
     PlatformServices(PlatformServices&&) noexcept;
@@ -20,6 +34,13 @@ namespace Platform {
 // The installed services; installing is required before any use.
 PlatformServices& services();
 MainQueue& mainQueue();
+Accessibility& accessibility();
+SyntheticInput& input();
+Pasteboard& pasteboard();
+Workspace& workspace();
+ScriptRunner& scripts();
+LanguageModel& languageModel();
+Screens& screens();
 
 // Installs a set of services for the lifetime of the scope and puts back the previous set after.
 class Scope {

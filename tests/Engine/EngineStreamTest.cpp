@@ -15,7 +15,8 @@ struct Received {
     QStringList errors;
 
     explicit Received(EngineStream& stream) {
-        QObject::connect(&stream, &EngineStream::element, [this](const QString& s) { elements << s; });
+        QObject::connect(&stream, &EngineStream::element,
+                         [this](const QString& s) { elements << s; });
         QObject::connect(&stream, &EngineStream::finished, [this] { ++finished; });
         QObject::connect(&stream, &EngineStream::failed,
                          [this](const ErrorPtr& e) { errors << e->description(); });

@@ -21,8 +21,10 @@ TEST(Tone, RawValuesParseExactlyAndInOrder) {
 }
 
 TEST(PromptBuilder, InstructionsHaveTheirExactLengths) {
-    const std::pair<Tone, int> lengths[] = {
-        {Tone::fixGrammar, 951}, {Tone::professional, 1125}, {Tone::friendly, 920}, {Tone::concise, 940}};
+    const std::pair<Tone, int> lengths[] = {{Tone::fixGrammar, 951},
+                                            {Tone::professional, 1125},
+                                            {Tone::friendly, 920},
+                                            {Tone::concise, 940}};
     for (auto [tone, length] : lengths) {
         const QString text = PromptBuilder::instructions(tone);
         EXPECT_EQ(text.size(), length) << Tones::rawValue(tone).toStdString();
@@ -53,7 +55,8 @@ TEST(PromptBuilder, ToneBlocksAreByteForByte) {
     const std::pair<Tone, QByteArray> blocks[] = {
         {Tone::professional,
          "Rewrite the text so it reads clearly and professionally, suitable for a workplace chat "
-         "message. Keep it natural and human, not stiff or formal to the point of sounding robotic. "
+         "message. Keep it natural and human, not stiff or formal to the point of sounding "
+         "robotic. "
          "Always produce a polished rewrite in this style, even when the original is already "
          "grammatically correct \xE2\x80\x94 for example, turn a terse fragment like \"need help "
          "with cursor limit increase\" into a complete, professional sentence."},
@@ -73,7 +76,8 @@ TEST(PromptBuilder, ToneBlocksAreByteForByte) {
 }
 
 TEST(PromptBuilder, UserPromptPassesTheTextThroughUntouched) {
-    const QString leadIn = QStringLiteral("Rewrite this draft message, keeping it in the same language:\n\n");
+    const QString leadIn =
+        QStringLiteral("Rewrite this draft message, keeping it in the same language:\n\n");
     EXPECT_EQ(leadIn.size(), 62);
     EXPECT_EQ(PromptBuilder::userPrompt(QString()), leadIn);
     EXPECT_EQ(PromptBuilder::userPrompt(QStringLiteral("hi")), leadIn + "hi");

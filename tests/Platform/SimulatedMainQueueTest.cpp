@@ -1,7 +1,7 @@
+#include "Platform/Simulated/SimulatedMainQueue.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
-#include "Platform/Simulated/SimulatedMainQueue.h"
 
 #include <gtest/gtest.h>
 

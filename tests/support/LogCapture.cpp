@@ -8,7 +8,9 @@ namespace {
 LogCapture* active = nullptr;
 }
 
-LogCapture::LogCapture() : previous(qInstallMessageHandler(&LogCapture::handle)) { active = this; }
+LogCapture::LogCapture() : previous(qInstallMessageHandler(&LogCapture::handle)) {
+    active = this;
+}
 
 LogCapture::~LogCapture() {
     active = nullptr;

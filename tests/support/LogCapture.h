@@ -1,5 +1,6 @@
 #pragma once
-// Collects the lines logged while it exists, so a test can assert what was logged and at which level.
+// Collects the lines logged while it exists, so a test can assert what was logged and at which
+// level.
 
 #include <QString>
 #include <QtGlobal>

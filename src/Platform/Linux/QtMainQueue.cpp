@@ -8,18 +8,26 @@
 #include <cmath>
 
 namespace {
-int milliseconds(double seconds) { return int(std::lround(std::max(seconds, 0.0) * 1000)); }
+int milliseconds(double seconds) {
+    return int(std::lround(std::max(seconds, 0.0) * 1000));
+}
 
 void onMainThread(std::function<void()> task) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
 }
 } // namespace
 
-QtMainQueue::QtMainQueue() { clock.start(); }
+QtMainQueue::QtMainQueue() {
+    clock.start();
+}
 
-double QtMainQueue::now() const { return double(clock.nsecsElapsed()) / 1e9; }
+double QtMainQueue::now() const {
+    return double(clock.nsecsElapsed()) / 1e9;
+}
 
-void QtMainQueue::post(Task task) { onMainThread(std::move(task)); }
+void QtMainQueue::post(Task task) {
+    onMainThread(std::move(task));
+}
 
 void QtMainQueue::postAfter(double seconds, Task task) {
     auto start = [delay = milliseconds(seconds), task = std::move(task)]() mutable {

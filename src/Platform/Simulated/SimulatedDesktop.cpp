@@ -1,6 +1,13 @@
 #include "Platform/Simulated/SimulatedDesktop.h"
 
+#include "Platform/Simulated/SimulatedAccessibility.h"
+#include "Platform/Simulated/SimulatedLanguageModel.h"
 #include "Platform/Simulated/SimulatedMainQueue.h"
+#include "Platform/Simulated/SimulatedPasteboard.h"
+#include "Platform/Simulated/SimulatedScreens.h"
+#include "Platform/Simulated/SimulatedScriptRunner.h"
+#include "Platform/Simulated/SimulatedSyntheticInput.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
 
 namespace {
 template <typename Service, typename Concrete>
@@ -9,14 +16,21 @@ Concrete* keep(std::unique_ptr<Service>& slot, std::unique_ptr<Concrete> service
     slot = std::move(service);
     return raw;
 }
-
-PlatformServices makeServices(SimulatedMainQueue*& queue) {
-    PlatformServices services;
-    queue = keep(services.mainQueue, std::make_unique<SimulatedMainQueue>());
-    return services;
-}
 } // namespace
 
-SimulatedDesktop::SimulatedDesktop() : queue(nullptr), scope(makeServices(queue)) {}
+PlatformServices SimulatedDesktop::makeServices() {
+    PlatformServices services;
+    queue = keep(services.mainQueue, std::make_unique<SimulatedMainQueue>());
+    accessibilityService = keep(services.accessibility, std::make_unique<SimulatedAccessibility>());
+    inputService = keep(services.input, std::make_unique<SimulatedSyntheticInput>());
+    pasteboardService = keep(services.pasteboard, std::make_unique<SimulatedPasteboard>());
+    workspaceService = keep(services.workspace, std::make_unique<SimulatedWorkspace>());
+    scriptsService = keep(services.scripts, std::make_unique<SimulatedScriptRunner>());
+    languageModelService = keep(services.languageModel, std::make_unique<SimulatedLanguageModel>());
+    screensService = keep(services.screens, std::make_unique<SimulatedScreens>());
+    return services;
+}
+
+SimulatedDesktop::SimulatedDesktop() : scope(makeServices()) {}
 
 SimulatedDesktop::~SimulatedDesktop() = default;

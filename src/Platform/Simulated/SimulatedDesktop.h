@@ -5,6 +5,13 @@
 #include "Platform/Platform.h"
 
 class SimulatedMainQueue;
+class SimulatedAccessibility;
+class SimulatedSyntheticInput;
+class SimulatedPasteboard;
+class SimulatedWorkspace;
+class SimulatedScriptRunner;
+class SimulatedLanguageModel;
+class SimulatedScreens;
 
 class SimulatedDesktop {
 public:
@@ -14,8 +21,24 @@ public:
     SimulatedDesktop& operator=(const SimulatedDesktop&) = delete;
 
     SimulatedMainQueue& mainQueue() { return *queue; }
+    SimulatedAccessibility& accessibility() { return *accessibilityService; }
+    SimulatedSyntheticInput& input() { return *inputService; }
+    SimulatedPasteboard& pasteboard() { return *pasteboardService; }
+    SimulatedWorkspace& workspace() { return *workspaceService; }
+    SimulatedScriptRunner& scripts() { return *scriptsService; }
+    SimulatedLanguageModel& languageModel() { return *languageModelService; }
+    SimulatedScreens& screens() { return *screensService; }
 
 private:
-    SimulatedMainQueue* queue;
+    PlatformServices makeServices();
+
+    SimulatedMainQueue* queue = nullptr;
+    SimulatedAccessibility* accessibilityService = nullptr;
+    SimulatedSyntheticInput* inputService = nullptr;
+    SimulatedPasteboard* pasteboardService = nullptr;
+    SimulatedWorkspace* workspaceService = nullptr;
+    SimulatedScriptRunner* scriptsService = nullptr;
+    SimulatedLanguageModel* languageModelService = nullptr;
+    SimulatedScreens* screensService = nullptr;
     Platform::Scope scope;
 };

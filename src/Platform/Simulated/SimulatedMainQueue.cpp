@@ -7,7 +7,9 @@ double SimulatedMainQueue::now() const {
     return clock;
 }
 
-void SimulatedMainQueue::post(Task task) { postAfter(0, std::move(task)); }
+void SimulatedMainQueue::post(Task task) {
+    postAfter(0, std::move(task));
+}
 
 void SimulatedMainQueue::postAfter(double seconds, Task task) {
     {
@@ -17,7 +19,9 @@ void SimulatedMainQueue::postAfter(double seconds, Task task) {
     posted.notify_all();
 }
 
-void SimulatedMainQueue::runSlice(double seconds) { advance(seconds); }
+void SimulatedMainQueue::runSlice(double seconds) {
+    advance(seconds);
+}
 
 void SimulatedMainQueue::advance(double seconds) {
     const double deadline = now() + std::max(seconds, 0.0);
