@@ -1,0 +1,6 @@
+// The one entry point of the benchmark binary; every other file in bench/ only registers
+// benchmarks.
+
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();

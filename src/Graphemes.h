@@ -1,0 +1,21 @@
+#pragma once
+// User-perceived characters (extended grapheme clusters): the one way the product counts,
+// measures and slices "characters", so that an emoji with modifiers or a letter with its
+// combining marks is always one character.
+
+#include <QString>
+
+namespace Graphemes {
+
+// The number of grapheme clusters in `text`.
+qsizetype count(const QString& text);
+
+// Whether `utf16Offset` falls between two clusters. Both ends of the text are boundaries; an offset
+// inside a cluster (including inside a surrogate pair) or outside the text is not.
+bool isBoundary(const QString& text, qsizetype utf16Offset);
+
+// The first and the last cluster of `text`; empty for an empty text.
+QString first(const QString& text);
+QString last(const QString& text);
+
+} // namespace Graphemes
