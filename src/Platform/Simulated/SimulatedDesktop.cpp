@@ -21,10 +21,14 @@ Concrete* keep(std::unique_ptr<Service>& slot, std::unique_ptr<Concrete> service
 PlatformServices SimulatedDesktop::makeServices() {
     PlatformServices services;
     queue = keep(services.mainQueue, std::make_unique<SimulatedMainQueue>());
-    accessibilityService = keep(services.accessibility, std::make_unique<SimulatedAccessibility>());
-    inputService = keep(services.input, std::make_unique<SimulatedSyntheticInput>());
+    // One world: applications live in the workspace and answer through every other service.
     pasteboardService = keep(services.pasteboard, std::make_unique<SimulatedPasteboard>());
-    workspaceService = keep(services.workspace, std::make_unique<SimulatedWorkspace>());
+    workspaceService =
+        keep(services.workspace, std::make_unique<SimulatedWorkspace>(*queue, *pasteboardService));
+    accessibilityService =
+        keep(services.accessibility, std::make_unique<SimulatedAccessibility>(*workspaceService));
+    inputService =
+        keep(services.input, std::make_unique<SimulatedSyntheticInput>(*queue, *workspaceService));
     scriptsService = keep(services.scripts, std::make_unique<SimulatedScriptRunner>());
     languageModelService = keep(services.languageModel, std::make_unique<SimulatedLanguageModel>());
     screensService = keep(services.screens, std::make_unique<SimulatedScreens>());
