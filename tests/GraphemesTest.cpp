@@ -12,6 +12,10 @@ struct ClusterCase {
     std::vector<QString> clusters;
 };
 
+void PrintTo(const ClusterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
                                          "\xF0\x9F\x91\xA7"); // man ZWJ woman ZWJ girl
 const QString thumbsUpDark = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");

@@ -1,0 +1,134 @@
+#include "Engine/OutputCleaner.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct CleanCase {
+    const char* name;
+    QString reply;
+    QString cleaned;
+};
+
+void PrintTo(const CleanCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const QString rewrite = QStringLiteral("Thanks for the update.\nSee you at 3: usual place.");
+const QString thumbsUpDark = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+
+class OutputCleanerClean : public testing::TestWithParam<CleanCase> {};
+
+TEST_P(OutputCleanerClean, YieldsTheRewriteAlone) {
+    const auto& [name, reply, cleaned] = GetParam();
+    // Compared as UTF-8 so that a failure shows readable text.
+    EXPECT_EQ(OutputCleaner::clean(reply).toStdString(), cleaned.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OutputCleanerClean,
+    testing::Values(
+        CleanCase{"empty", "", ""}, CleanCase{"whitespaceOnly", " \n\t \n ", ""},
+        CleanCase{"plainReplyOnlyTrimmed", "\n  " + rewrite + "\n\n", rewrite},
+
+        // Acknowledgements and lead-ins.
+        CleanCase{"acknowledgementThenLeadIn", "Sure! Here's the polished version:\n\n" + rewrite,
+                  rewrite},
+        CleanCase{"acknowledgementLine", "Sure!\n\n" + rewrite, rewrite},
+        CleanCase{"acknowledgementLineOtherInterjections", "No problem.\nGot it!\n\n" + rewrite,
+                  rewrite},
+        CleanCase{"stackedPreamblesNeedTwoPasses",
+                  "Of course.\n\nThe rewritten message:\n\n" + rewrite, rewrite},
+        CleanCase{"punctuationRunCrossesLineFeed", "Sure!\nHere's the polished version: " + rewrite,
+                  rewrite},
+        CleanCase{"okLineIsNotAnAcknowledgement", "Ok\n" + rewrite, "Ok\n" + rewrite},
+        CleanCase{"iHaveRewritten", "I have rewritten your message: " + rewrite, rewrite},
+        CleanCase{"interjectionThenIve", "Okay, I've polished your text:\n" + rewrite, rewrite},
+        CleanCase{"verbAndNoun", "Rewritten text: " + rewrite, rewrite},
+        CleanCase{"anyLetterCase", "SURE, HERE IS THE TEXT:\n" + rewrite, rewrite},
+        CleanCase{"draftStartingWithHereLosesItsFirstLineThroughTheColon",
+                  "Here we go again: the train is late.\nNext stop: home",
+                  "the train is late.\nNext stop: home"},
+        CleanCase{"colonOnALaterLineDoesNotCount", "Here is the plan\nStep one: pack",
+                  "Here is the plan\nStep one: pack"},
+
+        // Draft tags.
+        CleanCase{"draftTagsAnywhereInAnyCase", "<draft> Hello</DRAFT> there <Draft>friend</draft>",
+                  "Hello there friend"},
+        CleanCase{"otherTagsKept", "<b>Hi</b> <drafts>x</drafts> <draft >y",
+                  "<b>Hi</b> <drafts>x</drafts> <draft >y"},
+        CleanCase{"tagsGoBeforePreambles", "<draft>Sure! Here's the text: " + rewrite + "</draft>",
+                  rewrite},
+
+        // Wrapping quotes.
+        CleanCase{"outerPairOnly", "\"She said \"hi\" to me.\"", "She said \"hi\" to me."},
+        CleanCase{"twoQuotationsLoseFirstAndLastMark", "\"Yes,\" he said, \"now.\"",
+                  "Yes,\" he said, \"now."},
+        CleanCase{"singleMarkKept", "\"", "\""}, CleanCase{"emptyQuotes", "\"\"", ""},
+        CleanCase{"twoLayersKeepTheInner", QStringLiteral(u"\u201C 'Hello there' \u201D"),
+                  "'Hello there'"},
+        CleanCase{"apostrophes", "'Hello'", "Hello"},
+        CleanCase{"curlyDouble", QStringLiteral(u"\u201CHello\u201D"), "Hello"},
+        CleanCase{"curlySingle", QStringLiteral(u"\u2018Hello\u2019"), "Hello"},
+        CleanCase{"backticks", "`Hello`", "Hello"},
+        CleanCase{"reversedCurlyKept", QStringLiteral(u"\u201DHello\u201C"),
+                  QStringLiteral(u"\u201DHello\u201C")},
+        CleanCase{"mixedMarksKept", QStringLiteral(u"\u201CHello\""),
+                  QStringLiteral(u"\u201CHello\"")},
+        CleanCase{"openingWithoutClosingKept", "\"Hello", "\"Hello"},
+        CleanCase{"quotesInsideTrimmed", "\"  Hello \"", "Hello"},
+        CleanCase{"preambleThenQuotedRewrite", "Here's the rewrite:\n\"" + rewrite + "\"", rewrite},
+        CleanCase{"emojiOnlyBetweenQuotes", "\"" + thumbsUpDark + "\"", thumbsUpDark},
+        CleanCase{"quoteCarryingACombiningMarkIsNotAQuote", QStringLiteral(u"\"\u0301Hello\""),
+                  QStringLiteral(u"\"\u0301Hello\"")},
+
+        // ICU's \s is all Unicode white space and its \b knows non-ASCII letters; a PCRE-style
+        // ASCII reading of the patterns gives other results here.
+        CleanCase{"noBreakSpaceBetweenVerbAndNoun",
+                  QStringLiteral(u"Rewritten\u00A0text: ") + rewrite, rewrite},
+        CleanCase{"noBreakSpaceBeforeTheLineFeed", QStringLiteral(u"Sure!\u00A0\n") + rewrite,
+                  rewrite},
+        CleanCase{"lineSeparatorInPunctuationRun",
+                  QStringLiteral(u"Sure!\u2028Here's the text: ") + rewrite, rewrite},
+        CleanCase{"lineSeparatorIsNotALineFeed", QStringLiteral(u"Sure!\u2028") + rewrite,
+                  QStringLiteral(u"Sure!\u2028") + rewrite},
+        CleanCase{"hereGluedToANonAsciiLetterIsNoLeadIn",
+                  QStringLiteral(u"Here\u00E9s: ") + rewrite,
+                  QStringLiteral(u"Here\u00E9s: ") + rewrite}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputCleaner, LongRepliesAreCleanedWhole) {
+    const QString longLine = QString(1'000'000, u'a');
+    EXPECT_EQ(OutputCleaner::clean("Here " + longLine + ": " + rewrite), rewrite);
+    EXPECT_EQ(OutputCleaner::clean("Here " + longLine), "Here " + longLine);
+    const QString longRun = QStringLiteral(",\n").repeated(500'000);
+    EXPECT_EQ(OutputCleaner::clean("Sure" + longRun + "Here's it: " + rewrite), rewrite);
+}
+
+// Each thread cleans its own replies while the others run; every result must match a lone run.
+TEST(OutputCleaner, ConcurrentCallsDoNotInterfere) {
+    const std::vector<QString> replies{"Sure!\n\n\"" + rewrite + "\"",
+                                       "<draft>I have revised it: " + thumbsUpDark + "</draft>",
+                                       QStringLiteral(u"\u201C'nested'\u201D"), "Ok\n" + rewrite};
+    std::vector<QString> expected;
+    for (const QString& reply : replies)
+        expected.push_back(OutputCleaner::clean(reply));
+
+    std::vector<int> mismatches(replies.size(), 0);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 2000; ++round)
+                mismatches[i] += OutputCleaner::clean(replies[i]) != expected[i];
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < replies.size(); ++i)
+        EXPECT_EQ(mismatches[i], 0) << replies[i].toStdString();
+}
+
+} // namespace
