@@ -1,6 +1,18 @@
 #pragma once
-// The screens and the pointer as Qt sees them.
+// The screens and the pointer as Qt sees them, turned from Qt's top-left coordinates (y down, the
+// origin wherever the desktop puts it) into the system's bottom-left ones.
 
 #include "Platform/Screens.h"
 
-class QtScreens final : public Screens {};
+class QScreen;
+
+class QtScreens final : public Screens {
+public:
+    QPointF pointerLocation() const override;
+    std::vector<Screen> screens() const override;
+    std::optional<Screen> mainScreen() const override;
+    QPoint windowPosition(const QRectF& frame) const override;
+
+private:
+    static Screen describe(const QScreen& screen);
+};

@@ -1,0 +1,58 @@
+#include "Overlay/OverlayPlacement.h"
+
+#include "Platform/Screens.h"
+
+namespace OverlayPlacement {
+namespace {
+constexpr QSizeF defaultSize(480, 360);
+constexpr QSizeF minimumSize(200, 160);
+// The panel's top-left corner sits this far right of and below the pointer.
+constexpr double pointerOffset = 12;
+// How far inside the usable area a panel is kept when it has to be pulled back.
+constexpr double edgeInset = 8;
+
+// A point on the maximum x or y edge lies outside, so adjoining screens never both claim it.
+bool contains(const QRectF& rect, QPointF point) {
+    return rect.x() <= point.x() && point.x() < rect.x() + rect.width() && rect.y() <= point.y() &&
+           point.y() < rect.y() + rect.height();
+}
+
+std::optional<Screen> screenUnder(const Screens& screens, QPointF point) {
+    for (const Screen& screen : screens.screens())
+        if (contains(screen.frame, point))
+            return screen;
+    return screens.mainScreen();
+}
+} // namespace
+
+QSizeF contentSize(QSizeF fittingSize) {
+    return QSizeF(
+        fittingSize.width() < minimumSize.width() ? defaultSize.width() : fittingSize.width(),
+        fittingSize.height() < minimumSize.height() ? defaultSize.height() : fittingSize.height());
+}
+
+std::optional<QPointF> origin(const Screens& screens, QSizeF size) {
+    const QPointF pointer = screens.pointerLocation();
+    const std::optional<Screen> screen = screenUnder(screens, pointer);
+    if (!screen)
+        return std::nullopt;
+    const QRectF& visible = screen->visibleFrame;
+    const double minX = visible.x(), maxX = visible.x() + visible.width();
+    const double minY = visible.y(), maxY = visible.y() + visible.height();
+
+    double x = pointer.x() + pointerOffset;
+    double y = pointer.y() - size.height() - pointerOffset;
+    if (maxX < x + size.width())
+        x = maxX - size.width() - edgeInset;
+    // The left and top pulls come last, so they win for a panel larger than the usable area.
+    if (x <= minX + edgeInset)
+        x = minX + edgeInset;
+    // Pushed up rather than flipped above the pointer, so the panel may cover the pointer.
+    if (y < minY)
+        y = minY + edgeInset;
+    if (maxY < y + size.height())
+        y = maxY - size.height() - edgeInset;
+    return QPointF(x, y);
+}
+
+} // namespace OverlayPlacement

@@ -1,0 +1,20 @@
+#pragma once
+// Where the preview panel goes and how big it is: just below and to the right of the pointer, on
+// the screen under the pointer, kept inside that screen's usable area. Bottom-left coordinates.
+
+#include <QPointF>
+#include <QSizeF>
+
+#include <optional>
+
+class Screens;
+
+namespace OverlayPlacement {
+
+// The panel's content size for the view's natural size: below a minimum, the default size is used.
+QSizeF contentSize(QSizeF fittingSize);
+
+// The bottom-left corner for a panel of `size`; none when the desktop has no screen at all.
+std::optional<QPointF> origin(const Screens& screens, QSizeF size);
+
+} // namespace OverlayPlacement
