@@ -1,0 +1,258 @@
+#include "Engine/OllamaEngine.h"
+
+#include "Engine/NetworkError.h"
+#include "Engine/OllamaWire.h"
+#include "Engine/PromptBuilder.h"
+#include "Platform/MainQueue.h"
+#include "Platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+// The endpoint built by plain concatenation, so a trailing slash on the base gives "//api". It is
+// a valid URL when it parses strictly and names a scheme and a host.
+std::optional<QUrl> endpoint(const QString& baseURL, QLatin1String path) {
+    QUrl url(baseURL + path, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return std::nullopt;
+    // Qt 6.4 normalises the path of the request line, which folds a leading "//" into one slash
+    // but keeps the "//" that a leading "/./" resolves to: so the path goes out as built.
+    if (url.path().startsWith(QLatin1String("//")))
+        url.setPath(QLatin1String("/.") + url.path());
+    return url;
+}
+
+// Every exchange runs on the main thread's event loop through one manager, owned by the
+// application so that it goes before the event loop does.
+QNetworkAccessManager& network() {
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
+}
+
+std::optional<int> httpStatus(const QNetworkReply& reply) {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return std::nullopt;
+    return status.toInt();
+}
+
+// The status of the response head that answers the request: a redirect that the network layer
+// follows is not it.
+std::optional<int> answeringStatus(const QNetworkReply& reply) {
+    const auto status = httpStatus(reply);
+    if (status && *status >= 300 && *status < 400)
+        return std::nullopt;
+    return status;
+}
+
+// One request in flight, owning its reply.
+class Exchange : public QObject {
+public:
+    explicit Exchange(QNetworkReply* reply) : reply(reply) { reply->setParent(this); }
+
+    // Closes the connection; the reply's last signals no longer reach this exchange, so a reply
+    // that ends cancelled without a stop is one whose idle timeout fired.
+    void stop() {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+    }
+
+protected:
+    QNetworkReply* const reply;
+};
+
+// Answers once, at the response head or at the end of the exchange, and never reads the body.
+class Probe final : public Exchange {
+public:
+    Probe(QNetworkReply* reply, std::function<void(bool)> answer)
+        : Exchange(reply), answer(std::move(answer)) {
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            if (const auto status = answeringStatus(*this->reply))
+                settle(*status == 200);
+        });
+        connect(reply, &QNetworkReply::finished, this,
+                [this] { settle(httpStatus(*this->reply) == 200); });
+    }
+
+private:
+    void settle(bool available) {
+        stop();
+        deleteLater();
+        Platform::mainQueue().post([answer = answer, available] { answer(available); });
+    }
+
+    std::function<void(bool)> answer;
+};
+
+// One generate exchange: reads the answer line by line into cumulative snapshots and ends the
+// stream it feeds. A child of that stream, so dropping the stream frees the request.
+class Generation final : public Exchange {
+public:
+    static std::unique_ptr<EngineStream> start(QNetworkReply* reply) {
+        auto* generation = new Generation(reply);
+        auto stream =
+            EngineStream::create(generation->continuation, [generation = QPointer(generation)] {
+                if (generation)
+                    generation->stop();
+            });
+        generation->setParent(stream.get());
+        return stream;
+    }
+
+private:
+    explicit Generation(QNetworkReply* reply) : Exchange(reply) {
+        connect(reply, &QNetworkReply::metaDataChanged, this, &Generation::headArrived);
+        connect(reply, &QNetworkReply::readyRead, this, &Generation::readLines);
+        connect(reply, &QNetworkReply::finished, this, &Generation::exchangeEnded);
+    }
+
+    // A status other than 200 ends the stream before its body is read.
+    void headArrived() {
+        const auto status = answeringStatus(*reply);
+        if (status && *status != 200)
+            fail(EngineError::http(*status));
+    }
+
+    // Handles every complete line that has arrived; the unfinished rest waits for more data.
+    // Returns false once a line has ended the stream.
+    bool readLines() {
+        pending += reply->readAll();
+        qsizetype lineStart = 0;
+        for (qsizetype end; (end = pending.indexOf('\n', scanFrom)) >= 0;) {
+            const QByteArrayView line = QByteArrayView(pending).sliced(lineStart, end - lineStart);
+            lineStart = scanFrom = end + 1;
+            if (!handleLine(line))
+                return false;
+        }
+        pending.remove(0, lineStart);
+        scanFrom = pending.size();
+        return true;
+    }
+
+    bool handleLine(QByteArrayView line) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const auto chunk = OllamaWire::decodeChunk(line);
+        if (!chunk)
+            return true;
+        if (chunk->error) {
+            fail(EngineError::unavailable(
+                QStringLiteral("Ollama reported an error: \"%1\"").arg(*chunk->error)));
+            return false;
+        }
+        if (!chunk->response.isEmpty()) {
+            text += chunk->response;
+            continuation.yield(text.trimmed());
+        }
+        if (chunk->done) {
+            finish();
+            return false;
+        }
+        return true;
+    }
+
+    void exchangeEnded() {
+        const auto status = httpStatus(*reply);
+        if (!status)
+            return fail(failureWithoutAnswer());
+        if (*status != 200)
+            return fail(EngineError::http(*status));
+        if (reply->error() != QNetworkReply::NoError)
+            return fail(transportFailure());
+        // The last line may lack its terminator.
+        if (readLines() && (pending.isEmpty() || handleLine(pending)))
+            finish();
+    }
+
+    // No HTTP answer at all. A scheme that is not HTTP, or a peer that took the connection and
+    // closed it without an HTTP head (it speaks something else, or nothing), gets the engine's own
+    // message; a connection that could not be made or went silent is reported as it is.
+    ErrorPtr failureWithoutAnswer() const {
+        const auto code = reply->error();
+        if (code == QNetworkReply::NoError || code == QNetworkReply::RemoteHostClosedError ||
+            (code >= QNetworkReply::ProtocolUnknownError && code <= QNetworkReply::ProtocolFailure))
+            return EngineError::unavailable(
+                QStringLiteral("No response from Ollama. Is it running?"));
+        return transportFailure();
+    }
+
+    ErrorPtr transportFailure() const {
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            return NetworkError::timedOut();
+        return NetworkError::fromReply(reply->error(), reply->errorString());
+    }
+
+    void finish() {
+        stop();
+        if (text.trimmed().isEmpty())
+            continuation.fail(EngineError::empty());
+        else
+            continuation.finish();
+    }
+
+    void fail(ErrorPtr error) {
+        stop();
+        continuation.fail(std::move(error));
+    }
+
+    StreamContinuation continuation;
+    QString text;
+    // The bytes of the line still arriving, and how far they were searched for its end.
+    QByteArray pending;
+    qsizetype scanFrom = 0;
+};
+
+} // namespace
+
+OllamaEngine::OllamaEngine(QString baseURL, QString model)
+    : OllamaEngine(std::move(baseURL), std::move(model), Timeouts{}) {}
+
+OllamaEngine::OllamaEngine(QString baseURL, QString model, Timeouts timeouts)
+    : base(std::move(baseURL)), modelName(std::move(model)), timeouts(timeouts) {}
+
+QString OllamaEngine::defaultBaseURL() {
+    return QStringLiteral("http://127.0.0.1:11434");
+}
+
+QString OllamaEngine::defaultModel() {
+    return QStringLiteral("llama3.2");
+}
+
+QString OllamaEngine::displayName() const {
+    return QStringLiteral("Ollama (local)");
+}
+
+void OllamaEngine::isAvailable(std::function<void(bool)> answer) const {
+    const auto url = endpoint(base, QLatin1String("/api/tags"));
+    if (!url) {
+        Platform::mainQueue().post([answer = std::move(answer)] { answer(false); });
+        return;
+    }
+    QNetworkRequest request(*url);
+    request.setTransferTimeout(int(timeouts.probe.count()));
+    new Probe(network().get(request), std::move(answer));
+}
+
+std::unique_ptr<EngineStream> OllamaEngine::stream(const QString& text, Tone tone) const {
+    const auto url = endpoint(base, QLatin1String("/api/generate"));
+    if (!url) {
+        StreamContinuation continuation;
+        auto stream = EngineStream::create(continuation);
+        continuation.fail(EngineError::unavailable(QStringLiteral("Invalid Ollama URL.")));
+        return stream;
+    }
+    QNetworkRequest request(*url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setTransferTimeout(int(timeouts.generate.count()));
+    const QByteArray body = OllamaWire::encodeRequest(modelName, PromptBuilder::userPrompt(text),
+                                                      PromptBuilder::instructions(tone));
+    return Generation::start(network().post(request, body));
+}

@@ -1,0 +1,358 @@
+#include "Engine/OllamaEngine.h"
+#include "Engine/PromptBuilder.h"
+#include "Platform/Linux/QtMainQueue.h"
+#include "Platform/MainQueue.h"
+#include "Platform/Platform.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTest>
+
+#include <tuple>
+
+using namespace std::chrono_literals;
+using Response = LoopbackHttpServer::Response;
+using Write = LoopbackHttpServer::Write;
+
+namespace {
+
+// Short enough that the timeout cases take a fraction of a second, long enough that a loaded
+// machine still sees the steady cases as steady.
+const OllamaEngine::Timeouts shortTimeouts{300ms, 400ms};
+// Only a hung test waits this long.
+constexpr int safetyMs = 10000;
+
+PlatformServices qtMainQueue() {
+    PlatformServices services;
+    services.mainQueue = std::make_unique<QtMainQueue>();
+    return services;
+}
+
+// What a consumer received from one stream.
+struct Outcome {
+    QStringList elements;
+    bool ended = false;
+    std::optional<QString> error; // the user's text for an error end; none for a normal end
+
+    explicit Outcome(EngineStream& stream) {
+        QObject::connect(&stream, &EngineStream::element,
+                         [this](const QString& snapshot) { elements << snapshot; });
+        QObject::connect(&stream, &EngineStream::finished, [this] { ended = true; });
+        QObject::connect(&stream, &EngineStream::failed, [this](const ErrorPtr& failure) {
+            ended = true;
+            error = userFacingMessage(*failure).value_or("<cancellation>");
+        });
+    }
+    bool waitForEnd() {
+        return QTest::qWaitFor([this] { return ended; }, safetyMs);
+    }
+};
+
+std::optional<bool> probe(const OllamaEngine& engine) {
+    std::optional<bool> answer;
+    engine.isAvailable([&](bool available) { answer = available; });
+    // No answer in time stays empty, which fails the comparison of the caller.
+    std::ignore = QTest::qWaitFor([&] { return answer.has_value(); }, safetyMs);
+    return answer;
+}
+
+QByteArray line(const QByteArray& json) {
+    return json + "\n";
+}
+
+// A chunked answer that stops short of its end and stays open and silent.
+Response heldOpen(int status, const QList<QByteArray>& pieces) {
+    Response response = Response::chunked(status, pieces);
+    response.writes.removeLast();
+    response.ending = Response::Ending::hold;
+    return response;
+}
+
+QString refusedBaseURL() {
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+}
+
+class OllamaEngineTest : public testing::Test {
+protected:
+    OllamaEngine engine(const QString& suffix = {}) const {
+        return OllamaEngine(server.baseURL() + suffix, "llama3.2", shortTimeouts);
+    }
+
+    Platform::Scope scope{qtMainQueue()};
+    LoopbackHttpServer server;
+};
+
+const QString timedOut = "The request timed out.";
+const QString noText = "The model returned no text.";
+const QByteArray megabyte(1 << 20, 'a');
+
+struct BodyCase {
+    const char* name;
+    Response response;
+    QStringList elements;
+    std::optional<QString> error;
+};
+
+class OllamaAnswer : public OllamaEngineTest, public testing::WithParamInterface<BodyCase> {};
+
+TEST_P(OllamaAnswer, BecomesSnapshotsAndOneEnd) {
+    const BodyCase& c = GetParam();
+    server.respondWith(c.response);
+    auto stream = engine().stream("draft", Tone::fixGrammar);
+    Outcome outcome(*stream);
+
+    ASSERT_TRUE(outcome.waitForEnd());
+    EXPECT_EQ(outcome.elements, c.elements);
+    EXPECT_EQ(outcome.error, c.error);
+    if (c.response.ending == Response::Ending::hold) {
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return server.connectionsClosedByClient() == 1; }, safetyMs))
+            << "an answer left open is closed once the stream ends";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OllamaAnswer,
+    testing::Values(
+        BodyCase{
+            "PiecesThenDone",
+            Response::chunked(200, {line(R"({"response":"Hel"})"), line(R"({"response":"lo"})"),
+                                    line(R"({"response":"","done":true})")}),
+            {"Hel", "Hello"},
+            std::nullopt},
+        BodyCase{"LeadingLineFeedGivesAnEmptySnapshotFirst",
+                 Response::chunked(200, {line(R"({"response":"\n"})"), line(R"({"response":"Hi"})"),
+                                         line(R"({"response":" there ","done":true})")}),
+                 {"", "Hi", "Hi there"},
+                 std::nullopt},
+        BodyCase{"DoneStopsReadingAnOpenAnswer",
+                 heldOpen(200, {line(R"({"response":"A"})") + line(R"({"done":true})") +
+                                    line(R"({"response":"B"})"),
+                                line(R"({"response":"C"})")}),
+                 {"A"},
+                 std::nullopt},
+        BodyCase{"EndWithoutDoneAndWithoutTerminator",
+                 Response::untilClose(200, {line(R"({"response":"Hel"})"), R"({"response":"lo"})"}),
+                 {"Hel", "Hello"},
+                 std::nullopt},
+        BodyCase{"NoResponseKeys",
+                 Response::chunked(200, {line(R"({"done":false})"),
+                                         line(R"({"model":"llama3.2","done":true})")}),
+                 {},
+                 noText},
+        BodyCase{
+            "OnlyWhitespace",
+            Response::chunked(200, {line(R"({"response":" "})"), line(R"({"response":"\n"})")}),
+            {"", ""},
+            noText},
+        BodyCase{"CrlfLinesSplitAndBatchedAcrossReads",
+                 Response::chunked(
+                     200,
+                     {"{\"response\":\"Hel\"}\r\n{\"resp",
+                      "onse\":\"lo\"}\r\n{\"response\":\" you\"}\r\n{\"response\":\"!\"}\r\n"},
+                     30ms),
+                 {"Hel", "Hello", "Hello you", "Hello you!"},
+                 std::nullopt},
+        BodyCase{"LinesThatAreNoChunksAreSkipped",
+                 Response::chunked(200, {line("garbage"), line(R"({"response":5})"),
+                                         line(R"({"response":"x","done":"yes"})"),
+                                         line("{\"response\":\"\xff\xfe\"}"), line(R"(["ok"])"),
+                                         line(R"({"error":42,"response":"y"})"), line(""),
+                                         line(R"({"response":"ok"})")}),
+                 {"ok"},
+                 std::nullopt},
+        BodyCase{"OneMegabyteLineInManyReads",
+                 [] {
+                     const QByteArray json = line(R"({"response":")" + megabyte + R"("})");
+                     QList<QByteArray> pieces;
+                     for (qsizetype at = 0; at < json.size(); at += 64 * 1024)
+                         pieces << json.mid(at, 64 * 1024);
+                     return Response::untilClose(200, pieces);
+                 }(),
+                 {QString::fromLatin1(megabyte)},
+                 std::nullopt},
+        BodyCase{"ConnectionCutAfterText",
+                 [] {
+                     Response response = Response::chunked(200, {line(R"({"response":"Hel"})")});
+                     response.writes.removeLast();
+                     response.ending = Response::Ending::cut;
+                     return response;
+                 }(),
+                 {"Hel"},
+                 "The network connection was lost."},
+        BodyCase{"ErrorLineAfterText",
+                 heldOpen(200, {line(R"({"response":"Hel"})"), line(R"({"response":"lo"})"),
+                                line(R"({"error":"model \"llama3.2\" not found"})"),
+                                line(R"({"response":" more"})")}),
+                 {"Hel", "Hello"},
+                 R"(Ollama reported an error: "model "llama3.2" not found")"},
+        BodyCase{"ErrorLineFirst",
+                 Response::chunked(200, {line(R"({"error":"out of memory"})")}),
+                 {},
+                 R"(Ollama reported an error: "out of memory")"},
+        BodyCase{"Status404",
+                 Response::chunked(404, {line(R"({"response":"unread"})")}),
+                 {},
+                 "The local model request failed (HTTP 404)."},
+        BodyCase{"Status500EndsAtTheHead",
+                 Response::headThenSilence(500),
+                 {},
+                 "The local model request failed (HTTP 500)."},
+        BodyCase{"SilentServer", Response::silence(), {}, timedOut},
+        BodyCase{
+            "SilentAfterText", heldOpen(200, {line(R"({"response":"Hel"})")}), {"Hel"}, timedOut},
+        BodyCase{"SlowButSteadyOutlastsTheIdleTimeout",
+                 Response::chunked(200,
+                                   {line(R"({"response":"1"})"), line(R"({"response":"2"})"),
+                                    line(R"({"response":"3"})"), line(R"({"response":"4"})"),
+                                    line(R"({"response":"5"})"), line(R"({"done":true})")},
+                                   150ms),
+                 {"1", "12", "123", "1234", "12345"},
+                 std::nullopt},
+        BodyCase{"NotHttp",
+                 Response{{Write{{}, "SSH-2.0-OpenSSH_9.2\r\n"}}},
+                 {},
+                 "No response from Ollama. Is it running?"}),
+    [](const testing::TestParamInfo<BodyCase>& info) { return info.param.name; });
+
+TEST_F(OllamaEngineTest, SendsOneStreamedGenerateRequest) {
+    server.respondWith(Response::chunked(200, {line(R"({"response":"ok","done":true})")}));
+    auto stream = engine().stream("teh draft", Tone::concise);
+    ASSERT_TRUE(Outcome(*stream).waitForEnd());
+
+    ASSERT_EQ(server.requests().size(), 1);
+    const auto& request = server.requests().front();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/api/generate");
+    EXPECT_EQ(request.headers.value("content-type"), "application/json");
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    EXPECT_EQ(body.keys(), (QStringList{"model", "prompt", "stream", "system"}));
+    EXPECT_EQ(body["model"], "llama3.2");
+    EXPECT_EQ(body["prompt"], PromptBuilder::userPrompt("teh draft"));
+    EXPECT_EQ(body["system"], PromptBuilder::instructions(Tone::concise));
+    EXPECT_EQ(body["stream"], true);
+}
+
+TEST_F(OllamaEngineTest, TrailingSlashIsSentAsBuilt) {
+    server.respondWith(Response::chunked(200, {line(R"({"response":"ok"})")}));
+    const OllamaEngine slashed = engine("/");
+    ASSERT_TRUE(Outcome(*slashed.stream("draft", Tone::friendly)).waitForEnd());
+    ASSERT_EQ(probe(slashed), true);
+
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[0].path, "//api/generate");
+    EXPECT_EQ(server.requests()[1].method, "GET");
+    EXPECT_EQ(server.requests()[1].path, "//api/tags");
+}
+
+struct StopCase {
+    const char* name;
+    std::function<void(std::unique_ptr<EngineStream>&)> stop;
+};
+
+class OllamaConsumerStops : public OllamaEngineTest,
+                            public testing::WithParamInterface<StopCase> {};
+
+TEST_P(OllamaConsumerStops, RightAwayDeliversNothing) {
+    server.respondWith(Response::chunked(200, {line(R"({"response":"Hel","done":true})")}));
+    auto stopped = engine().stream("draft", Tone::fixGrammar);
+    Outcome stoppedOutcome(*stopped);
+    GetParam().stop(stopped);
+
+    // A stream started alongside it runs to its end, so the stopped one had every chance to
+    // deliver.
+    auto alongside = engine().stream("draft", Tone::fixGrammar);
+    ASSERT_TRUE(Outcome(*alongside).waitForEnd());
+    EXPECT_TRUE(stoppedOutcome.elements.isEmpty());
+    EXPECT_FALSE(stoppedOutcome.ended);
+}
+
+TEST_P(OllamaConsumerStops, MidAnswerClosesTheConnection) {
+    server.respondWith(heldOpen(200, {line(R"({"response":"Hel"})")}));
+    auto stream = engine().stream("draft", Tone::fixGrammar);
+    Outcome outcome(*stream);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcome.elements.isEmpty(); }, safetyMs));
+
+    GetParam().stop(stream);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionsClosedByClient() == 1; }, safetyMs));
+    EXPECT_EQ(outcome.elements, QStringList{"Hel"});
+    EXPECT_FALSE(outcome.ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OllamaConsumerStops,
+                         testing::Values(StopCase{"Cancel", [](auto& stream) { stream->cancel(); }},
+                                         StopCase{"Drop", [](auto& stream) { stream.reset(); }}),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                             return info.param.name;
+                         });
+
+struct ProbeCase {
+    const char* name;
+    Response response;
+    bool available;
+};
+
+class OllamaProbe : public OllamaEngineTest, public testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(OllamaProbe, AnswersTrueOnlyForStatus200) {
+    server.respondWith(GetParam().response);
+    EXPECT_EQ(probe(engine()), GetParam().available);
+    // The network layer may send a request again on a connection that closed without an answer.
+    ASSERT_FALSE(server.requests().isEmpty());
+    for (const auto& request : server.requests()) {
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.path, "/api/tags");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OllamaProbe,
+    testing::Values(ProbeCase{"Status200", Response::untilClose(200, {R"({"models":[]})"}), true},
+                    ProbeCase{"Status200WithAnEndlessBody", Response::headThenSilence(200), true},
+                    ProbeCase{"Status500", Response::untilClose(500, {}), false},
+                    ProbeCase{"SlowHead",
+                              Response{{Write{2s, Response::head(200, "Connection: close\r\n")}}},
+                              false},
+                    ProbeCase{"NotHttp", Response{{Write{{}, "SSH-2.0-OpenSSH_9.2\r\n"}}}, false}),
+    [](const testing::TestParamInfo<ProbeCase>& info) { return info.param.name; });
+
+struct AddressCase {
+    const char* name;
+    std::function<QString()> baseURL;
+    QString error;
+};
+
+class OllamaUnreachable : public OllamaEngineTest,
+                          public testing::WithParamInterface<AddressCase> {};
+
+TEST_P(OllamaUnreachable, FailsTheStreamAndTheProbe) {
+    const OllamaEngine unreachable(GetParam().baseURL(), "llama3.2", shortTimeouts);
+    auto stream = unreachable.stream("draft", Tone::fixGrammar);
+    Outcome outcome(*stream);
+    ASSERT_TRUE(outcome.waitForEnd());
+    EXPECT_EQ(outcome.error, GetParam().error);
+    EXPECT_TRUE(outcome.elements.isEmpty());
+    EXPECT_EQ(probe(unreachable), false);
+}
+
+const QString invalidURL = "Invalid Ollama URL.";
+
+INSTANTIATE_TEST_SUITE_P(
+    , OllamaUnreachable,
+    testing::Values(
+        AddressCase{"Empty", [] { return QString(); }, invalidURL},
+        AddressCase{"NoScheme", [] { return QString("127.0.0.1:11434"); }, invalidURL},
+        AddressCase{"NoHost", [] { return QString("http://"); }, invalidURL},
+        AddressCase{"SpaceInHost", [] { return QString("http://local host:11434"); }, invalidURL},
+        AddressCase{"UnclosedIPv6", [] { return QString("http://[::1:11434"); }, invalidURL},
+        AddressCase{"RefusedPort", refusedBaseURL, "Could not connect to the server."}),
+    [](const testing::TestParamInfo<AddressCase>& info) { return info.param.name; });
+
+} // namespace
