@@ -124,9 +124,10 @@ QString removePreambles(QString text) {
 // Only quotes around the whole text go, once; the first and last user-perceived characters are
 // compared, so a mark carrying a combining accent is not a plain quotation mark.
 QString stripWrappingQuotes(const QString& text) {
-    if (Graphemes::count(text) < 2)
-        return text;
+    // Fewer than two characters: the first is the whole text. Cheaper than counting a long reply.
     const QString first = Graphemes::first(text);
+    if (first.size() == text.size())
+        return text;
     const QString last = Graphemes::last(text);
     for (const auto& [opening, closing] : quotePairs()) {
         if (first == opening && last == closing)
