@@ -111,7 +111,7 @@ QString removePreambles(QString text) {
         changed = false;
         for (const auto& pattern : preamblePatterns()) {
             const auto match = Matches(pattern.get(), text).next();
-            if (!match || match->end == match->start)
+            if (!match)
                 continue;
             text.remove(match->start, match->end - match->start);
             text = text.trimmed();
