@@ -1,0 +1,154 @@
+#include "Settings.h"
+
+#include "Engine/OllamaEngine.h"
+#include "NotificationCenter.h"
+
+#include <QSettings>
+
+#include <array>
+#include <limits>
+#include <optional>
+
+namespace {
+
+const QString engineChoiceKey = QStringLiteral("engineChoice");
+const QString defaultToneKey = QStringLiteral("defaultTone");
+const QString ollamaBaseURLKey = QStringLiteral("ollamaBaseURL");
+const QString ollamaModelKey = QStringLiteral("ollamaModel");
+const QString selectionKeyCodeKey = QStringLiteral("polishSelectionKeyCode");
+const QString selectionModifiersKey = QStringLiteral("polishSelectionModifiers");
+const QString instantKeyCodeKey = QStringLiteral("polishInstantKeyCode");
+const QString instantModifiersKey = QStringLiteral("polishInstantModifiers");
+
+constexpr std::array engineChoices{Settings::EngineChoice::automatic,
+                                   Settings::EngineChoice::appleOnDevice,
+                                   Settings::EngineChoice::ollama};
+
+// A stored string, or nothing when the key is absent or holds another kind of value.
+std::optional<QString> storedString(const QSettings& store, const QString& key) {
+    const QVariant value = store.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+// A stored shortcut integer: nothing when the key is absent or holds a number no 32-bit key code or
+// modifier set can be (only possible by editing the file by hand); a non-numeric value reads as 0.
+std::optional<quint32> storedUInt32(const QSettings& store, const QString& key) {
+    if (!store.contains(key))
+        return std::nullopt;
+    const QVariant value = store.value(key);
+    bool isInteger = false;
+    const qlonglong integer = value.toLongLong(&isInteger);
+    if (isInteger) {
+        if (integer < 0 || integer > qlonglong(std::numeric_limits<quint32>::max()))
+            return std::nullopt;
+        return quint32(integer);
+    }
+    bool isNumber = false;
+    value.toDouble(&isNumber);
+    return isNumber ? std::nullopt : std::optional<quint32>(0);
+}
+
+} // namespace
+
+Settings& Settings::shared() {
+    static Settings settings;
+    return settings;
+}
+
+Settings::Settings() = default;
+
+Settings::Settings(QString filePath) : filePath(std::move(filePath)) {}
+
+std::unique_ptr<QSettings> Settings::store() const {
+    if (filePath.isEmpty())
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                           QStringLiteral("Quillet"), QStringLiteral("Quillet"));
+    return std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+}
+
+QString Settings::rawValue(EngineChoice choice) {
+    switch (choice) {
+    case EngineChoice::automatic:
+        return QStringLiteral("auto");
+    case EngineChoice::appleOnDevice:
+        return QStringLiteral("appleOnDevice");
+    case EngineChoice::ollama:
+        return QStringLiteral("ollama");
+    }
+    Q_UNREACHABLE();
+}
+
+Settings::EngineChoice Settings::engineChoice() const {
+    const QString raw = string(engineChoiceKey, {});
+    for (EngineChoice choice : engineChoices)
+        if (rawValue(choice) == raw)
+            return choice;
+    return EngineChoice::automatic;
+}
+
+void Settings::setEngineChoice(EngineChoice choice) {
+    setString(engineChoiceKey, rawValue(choice));
+}
+
+Tone Settings::defaultTone() const {
+    return Tones::fromRawValue(string(defaultToneKey, {})).value_or(Tone::fixGrammar);
+}
+
+void Settings::setDefaultTone(Tone tone) {
+    setString(defaultToneKey, Tones::rawValue(tone));
+}
+
+QString Settings::ollamaBaseURL() const {
+    return string(ollamaBaseURLKey, OllamaEngine::defaultBaseURL());
+}
+
+QString Settings::ollamaModel() const {
+    return string(ollamaModelKey, OllamaEngine::defaultModel());
+}
+
+KeyboardShortcut Settings::selectionShortcut() const {
+    return shortcut(selectionKeyCodeKey, selectionModifiersKey, defaultSelectionShortcut);
+}
+
+void Settings::setSelectionShortcut(const KeyboardShortcut& shortcut) {
+    setShortcut(shortcut, selectionKeyCodeKey, selectionModifiersKey);
+}
+
+KeyboardShortcut Settings::instantShortcut() const {
+    return shortcut(instantKeyCodeKey, instantModifiersKey, defaultInstantShortcut);
+}
+
+void Settings::setInstantShortcut(const KeyboardShortcut& shortcut) {
+    setShortcut(shortcut, instantKeyCodeKey, instantModifiersKey);
+}
+
+QString Settings::string(const QString& key, const QString& fallback) const {
+    return storedString(*store(), key).value_or(fallback);
+}
+
+void Settings::setString(const QString& key, const QString& value) {
+    store()->setValue(key, value);
+}
+
+KeyboardShortcut Settings::shortcut(const QString& keyKey, const QString& modKey,
+                                    const KeyboardShortcut& fallback) const {
+    const auto settings = store();
+    const std::optional<quint32> keyCode = storedUInt32(*settings, keyKey);
+    if (!keyCode)
+        return fallback;
+    return {*keyCode, storedUInt32(*settings, modKey).value_or(0)};
+}
+
+void Settings::setShortcut(const KeyboardShortcut& shortcut, const QString& keyKey,
+                           const QString& modKey) {
+    {
+        const auto settings = store();
+        settings->setValue(keyKey, shortcut.keyCode);
+        settings->setValue(modKey, shortcut.carbonModifiers);
+        // Written to disk before anyone hears of it, so an observer reading it sees the new value.
+        settings->sync();
+    }
+    NotificationCenter::defaultCenter().post(shortcutsChanged);
+}
