@@ -86,7 +86,7 @@ private:
     void settle(bool available) {
         stop();
         deleteLater();
-        Platform::mainQueue().post([answer = answer, available] { answer(available); });
+        Platform::mainQueue().post([answer = std::move(answer), available] { answer(available); });
     }
 
     std::function<void(bool)> answer;
@@ -137,9 +137,8 @@ private:
         return true;
     }
 
+    // The carriage return of a CRLF terminator is JSON whitespace, so it needs no removing.
     bool handleLine(QByteArrayView line) {
-        if (line.endsWith('\r'))
-            line.chop(1);
         const auto chunk = OllamaWire::decodeChunk(line);
         if (!chunk)
             return true;

@@ -23,7 +23,7 @@ namespace {
 
 // Short enough that the timeout cases take a fraction of a second, long enough that a loaded
 // machine still sees the steady cases as steady.
-const OllamaEngine::Timeouts shortTimeouts{300ms, 400ms};
+const OllamaEngine::Timeouts shortTimeouts{300ms, 500ms};
 // Only a hung test waits this long.
 constexpr int safetyMs = 10000;
 
@@ -252,6 +252,21 @@ TEST_F(OllamaEngineTest, TrailingSlashIsSentAsBuilt) {
     EXPECT_EQ(server.requests()[1].path, "//api/tags");
 }
 
+TEST_F(OllamaEngineTest, FollowsARedirect) {
+    server.respondWith([](const LoopbackHttpServer::Request& request) {
+        if (request.path == "/moved")
+            return Response::chunked(200, {line(R"({"response":"ok"})")});
+        return Response{
+            {Write{{}, Response::head(307, "Location: /moved\r\nContent-Length: 0\r\n")}}};
+    });
+    auto stream = engine().stream("draft", Tone::fixGrammar);
+    Outcome outcome(*stream);
+    ASSERT_TRUE(outcome.waitForEnd());
+    EXPECT_EQ(outcome.elements, QStringList{"ok"});
+    EXPECT_EQ(outcome.error, std::nullopt);
+    EXPECT_EQ(probe(engine()), true);
+}
+
 struct StopCase {
     const char* name;
     std::function<void(std::unique_ptr<EngineStream>&)> stop;
@@ -352,6 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"NoHost", [] { return QString("http://"); }, invalidURL},
         AddressCase{"SpaceInHost", [] { return QString("http://local host:11434"); }, invalidURL},
         AddressCase{"UnclosedIPv6", [] { return QString("http://[::1:11434"); }, invalidURL},
+        AddressCase{"NotAnHttpScheme", [] { return QString("ftp://127.0.0.1:11434"); },
+                    "No response from Ollama. Is it running?"},
         AddressCase{"RefusedPort", refusedBaseURL, "Could not connect to the server."}),
     [](const testing::TestParamInfo<AddressCase>& info) { return info.param.name; });
 
