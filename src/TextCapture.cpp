@@ -116,20 +116,17 @@ void TextCapture::enableWebAccessibilityIfChromiumBased() {
 
 std::optional<QString> TextCapture::accessibilitySelection() {
     Accessibility& accessibility = Platform::accessibility();
-    const auto focused = accessibility
-                             .copyAttributeValue(accessibility.systemWideElement(),
-                                                 QStringLiteral("AXFocusedUIElement"))
-                             .as<ElementHandle>();
-    if (!focused || !*focused)
+    const ElementHandle focused = accessibility.focusedElement();
+    if (!focused)
         return std::nullopt;
     const auto direct =
-        accessibility.copyAttributeValue(*focused, QStringLiteral("AXSelectedText")).as<QString>();
+        accessibility.copyAttributeValue(focused, QStringLiteral("AXSelectedText")).as<QString>();
     if (!direct || direct->isEmpty())
         return std::nullopt;
 
     // The value's own cut keeps the field's line breaks, which some fields flatten in the
     // selected-text attribute; it is trusted only when nothing but whitespace differs.
-    const auto ranged = rangeExtractedSelection(*focused);
+    const auto ranged = rangeExtractedSelection(focused);
     if (!ranged || !textsAgreeIgnoringWhitespace(*ranged, *direct))
         return direct;
     Log::capture().info(QStringLiteral("AX range-extract gave %1 chars (direct attr gave %2)")

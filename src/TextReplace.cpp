@@ -32,19 +32,16 @@ void TextReplace::replace(const QString& text) {
 
 bool TextReplace::accessibilityReplace(const QString& text) {
     Accessibility& accessibility = Platform::accessibility();
-    const auto focused = accessibility
-                             .copyAttributeValue(accessibility.systemWideElement(),
-                                                 QStringLiteral("AXFocusedUIElement"))
-                             .as<ElementHandle>();
-    if (!focused || !*focused)
+    const ElementHandle focused = accessibility.focusedElement();
+    if (!focused)
         return false;
     const QString selectedTextAttribute = QStringLiteral("AXSelectedText");
-    if (!accessibility.isAttributeSettable(*focused, selectedTextAttribute))
+    if (!accessibility.isAttributeSettable(focused, selectedTextAttribute))
         return false;
 
-    const auto valueBefore = fieldValue(*focused);
-    const auto selectedBefore = selectedText(*focused);
-    if (accessibility.setAttributeValue(*focused, selectedTextAttribute, text) !=
+    const auto valueBefore = fieldValue(focused);
+    const auto selectedBefore = selectedText(focused);
+    if (accessibility.setAttributeValue(focused, selectedTextAttribute, text) !=
         AccessibilityCode::success)
         return false;
 
@@ -52,7 +49,7 @@ bool TextReplace::accessibilityReplace(const QString& text) {
     // against, counts as done.
     if (selectedBefore == text || !valueBefore)
         return true;
-    const auto valueAfter = fieldValue(*focused);
+    const auto valueAfter = fieldValue(focused);
     if (!valueAfter || *valueAfter != *valueBefore)
         return true;
     Log::replace().info(QStringLiteral(

@@ -8,6 +8,7 @@
 #include "Platform/Simulated/SimulatedSyntheticInput.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
 #include "support/LogCapture.h"
+#include "support/PostedKeystrokes.h"
 #include "support/RichClipboard.h"
 
 #include <gtest/gtest.h>
@@ -295,14 +296,7 @@ TEST_P(TextCaptureModifiers, PostsCommandCOnceTheUserLetsGo) {
     editor->copiesOnCommandC({plainText("copied")});
 
     EXPECT_EQ(capture.currentSelection(), QStringLiteral("copied"));
-    const auto& posted = desktop.input().posted();
-    ASSERT_EQ(posted.size(), 2u);
-    for (std::size_t i = 0; i < posted.size(); ++i) {
-        EXPECT_EQ(posted[i].keyCode, 8);
-        EXPECT_EQ(posted[i].keyDown, i == 0);
-        EXPECT_EQ(posted[i].flags, 0x100000u);
-        EXPECT_NEAR(posted[i].time, c.postedAt, 1e-9);
-    }
+    expectCommandKeystroke(desktop.input().posted(), 8, c.postedAt);
 }
 
 constexpr double never = std::numeric_limits<double>::infinity();

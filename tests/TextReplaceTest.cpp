@@ -6,6 +6,7 @@
 #include "Platform/Simulated/SimulatedSyntheticInput.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
 #include "support/LogCapture.h"
+#include "support/PostedKeystrokes.h"
 #include "support/RichClipboard.h"
 
 #include <gtest/gtest.h>
@@ -302,13 +303,7 @@ TEST_P(TextReplaceKeystroke, PostsCommandVAfterTheModifiersAndRestoresLater) {
 
     const auto& posted = desktop.input().posted();
     if (c.postedAt) {
-        ASSERT_EQ(posted.size(), 2u);
-        for (std::size_t i = 0; i < posted.size(); ++i) {
-            EXPECT_EQ(posted[i].keyCode, 9);
-            EXPECT_EQ(posted[i].keyDown, i == 0);
-            EXPECT_EQ(posted[i].flags, 0x100000u);
-            EXPECT_NEAR(posted[i].time, *c.postedAt, 1e-9);
-        }
+        expectCommandKeystroke(posted, 9, *c.postedAt);
         EXPECT_EQ(editor->pastes(), std::vector{polished});
     } else {
         EXPECT_TRUE(posted.empty());

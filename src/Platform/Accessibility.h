@@ -78,4 +78,11 @@ public:
                                   const AttributeValue& value) = 0;
     // Returns the result code.
     virtual int performAction(const ElementHandle& element, const QString& action) = 0;
+
+    // The element with keyboard focus in whichever application has it; null when none answers.
+    ElementHandle focusedElement() {
+        return copyAttributeValue(systemWideElement(), QStringLiteral("AXFocusedUIElement"))
+            .as<ElementHandle>()
+            .value_or(nullptr);
+    }
 };
