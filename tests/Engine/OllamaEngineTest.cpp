@@ -182,7 +182,6 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                      Response response = Response::chunked(200, {line(R"({"response":"Hel"})")});
                      response.writes.removeLast();
-                     response.ending = Response::Ending::cut;
                      return response;
                  }(),
                  {"Hel"},

@@ -135,12 +135,7 @@ void LoopbackHttpServer::writeNext(Connection& connection) {
     if (connection.response.ending == Response::Ending::hold)
         return;
     connection.closedByServer = true;
-    if (connection.response.ending == Response::Ending::cut) {
-        connection.socket->flush();
-        connection.socket->abort();
-    } else {
-        connection.socket->disconnectFromHost();
-    }
+    connection.socket->disconnectFromHost();
 }
 
 void LoopbackHttpServer::closed(QTcpSocket* socket) {

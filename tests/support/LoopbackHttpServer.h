@@ -1,7 +1,7 @@
 #pragma once
 // An HTTP/1.1 server on the loopback interface, inside the test process, that answers every request
 // with a scripted response: any status, headers and body framing, written in pieces at given
-// delays, then closed, cut or held open in silence. It records the requests it received.
+// delays, then closed or held open in silence. It records the requests it received.
 
 #include <QByteArray>
 #include <QList>
@@ -34,8 +34,8 @@ public:
 
     struct Response {
         enum class Ending {
-            close, // the server closes the connection after the last write
-            cut,   // the connection is reset after the last write, mid-message
+            close, // the server closes the connection after the last write: a cut connection when
+                   // the writes stop short of the end of the message
             hold,  // the connection stays open and silent
         };
         QList<Write> writes;
