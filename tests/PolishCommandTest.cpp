@@ -1,0 +1,188 @@
+// `quillet polish` end to end: the real binary, a settings file of its own, and a loopback server
+// in place of Ollama.
+
+#include "Engine/PromptBuilder.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <vector>
+
+using Response = LoopbackHttpServer::Response;
+
+namespace {
+
+// Only a hung command waits this long.
+constexpr int safetyMs = 20000;
+
+QByteArray line(const QByteArray& json) {
+    return json + "\n";
+}
+
+// A reply with a preamble, draft tags and a line break, as a model streams it.
+const Response chattyReply = Response::chunked(
+    200, {line(R"({"response":"Sure! Here is the corrected text:"})"),
+          line(R"({"response":"\n\n<draft>I have"})"),
+          line(R"({"response":" an apple.\nThanks.</draft>\n"})"), line(R"({"done":true})")});
+
+struct Result {
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+class PolishCommandTest : public testing::Test {
+protected:
+    LoopbackHttpServer server;
+    QTemporaryDir config;
+
+    void SetUp() override {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("QUILLET_BINARY"));
+        store("ollamaBaseURL", server.baseURL());
+        store("ollamaModel", "test-model");
+    }
+
+    void store(const QString& key, const QString& value) {
+        QSettings(config.filePath("Quillet/Quillet.conf"), QSettings::IniFormat)
+            .setValue(key, value);
+    }
+
+    Result polish(const QStringList& arguments, const QByteArray& draft) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", config.path());
+        for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(display);
+        process.setProcessEnvironment(environment);
+        process.start(qEnvironmentVariable("QUILLET_BINARY"), QStringList{"polish"} + arguments);
+        process.write(draft);
+        process.closeWriteChannel();
+        // Waiting keeps this thread's event loop turning, so the loopback server answers.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, safetyMs));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+};
+
+TEST_F(PolishCommandTest, PrintsTheCleanedRewriteOfTheTrimmedDraftInTheChosenTone) {
+    store("defaultTone", "friendly");
+    struct Case {
+        QStringList arguments;
+        Tone tone;
+    };
+    const std::vector<Case> cases{
+        {{}, Tone::friendly},
+        {{"--tone", "concise"}, Tone::concise},
+        {{"--tone=fixGrammar"}, Tone::fixGrammar},
+    };
+    server.respondWith(chattyReply);
+    for (const Case& c : cases) {
+        const Result result = polish(c.arguments, "\n  i has a apple \n\n");
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.output, "I have an apple.\nThanks.\n");
+        EXPECT_EQ(result.errors, "");
+
+        ASSERT_FALSE(server.requests().isEmpty());
+        const QJsonObject body = QJsonDocument::fromJson(server.requests().last().body).object();
+        EXPECT_EQ(body["model"], "test-model");
+        EXPECT_EQ(body["prompt"], PromptBuilder::userPrompt("i has a apple"));
+        EXPECT_EQ(body["system"], PromptBuilder::instructions(c.tone));
+    }
+}
+
+TEST_F(PolishCommandTest, StreamsEachCleanedSnapshotAsAJsonLineBeforeTheFinalRewrite) {
+    server.respondWith(chattyReply);
+    const Result result = polish({"--stream"}, "i has a apple");
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.output, "\"\"\n"
+                             "\"I have\"\n"
+                             "\"I have an apple.\\nThanks.\"\n"
+                             "\n"
+                             "I have an apple.\nThanks.\n");
+}
+
+TEST_F(PolishCommandTest, PrintsTheUsersTextOfAFailureAndExitsNonZero) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString errors;
+    };
+    const std::vector<Case> cases{
+        {"HTTP error",
+         [&] { server.respondWith(Response::chunked(500, {line(R"({"error":"boom"})")})); },
+         "The local model request failed (HTTP 500).\n"},
+        {"blank reply",
+         [&] {
+             server.respondWith(Response::chunked(
+                 200, {line(R"({"response":" \n "})"), line(R"({"done":true})")}));
+         },
+         "The model returned no text.\n"},
+        {"reply that cleans to nothing",
+         [&] {
+             server.respondWith(Response::chunked(
+                 200, {line(R"({"response":"Here is the text:"})"), line(R"({"done":true})")}));
+         },
+         "The model returned no text.\n"},
+        {"refused connection",
+         [&] {
+             QTcpServer closed;
+             ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+             store("ollamaBaseURL", QString("http://127.0.0.1:%1").arg(closed.serverPort()));
+         },
+         "Could not connect to the server.\n"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        const Result result = polish({}, "i has a apple");
+        EXPECT_EQ(result.exitCode, 1) << c.what;
+        EXPECT_EQ(result.output, "") << c.what;
+        EXPECT_EQ(result.errors, c.errors) << c.what;
+    }
+}
+
+TEST_F(PolishCommandTest, RefusesAnEmptyDraftOrWrongArgumentsWithoutAskingTheModel) {
+    struct Case {
+        QStringList arguments;
+        QByteArray draft;
+        QString problem;
+    };
+    const std::vector<Case> cases{
+        {{}, " \n\t\n ", "nothing to polish: standard input holds no text."},
+        {{}, "", "nothing to polish"},
+        {{"--tone", "loud"}, "text", "unknown tone 'loud'."},
+        {{"--tone", "Concise"}, "text", "unknown tone 'Concise'."},
+        {{"--tone"}, "text", "Missing value after '--tone'."},
+        {{"--shout"}, "text", "Unknown option 'shout'."},
+        {{"now"}, "text", "unexpected argument 'now'."},
+    };
+    for (const Case& c : cases) {
+        const Result result = polish(c.arguments, c.draft);
+        EXPECT_EQ(result.exitCode, 2) << c.problem.toStdString();
+        EXPECT_TRUE(result.errors.startsWith("quillet polish: " + c.problem))
+            << result.errors.toStdString();
+        EXPECT_EQ(result.output, "");
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(PolishCommandTest, HelpDescribesTheCommand) {
+    const Result result = polish({"--help"}, "");
+    EXPECT_EQ(result.exitCode, 0);
+    for (const char* part : {"Usage: quillet polish [--tone TONE] [--stream]", "standard input",
+                             "fixGrammar, professional, friendly or concise", "JSON string",
+                             "Exit status", "no display"})
+        EXPECT_TRUE(result.output.contains(part)) << part;
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+} // namespace
