@@ -45,6 +45,9 @@ std::optional<QString> userFacingMessage(const Error& error) {
 }
 
 struct EngineStream::State {
+    // The queue of the thread that created the stream: a producer on another thread delivers
+    // through it without looking up the installed desktop, which may change meanwhile.
+    MainQueue& deliveryQueue = Platform::mainQueue();
     std::atomic<bool> cancelled = false;
     // Set once an end has been handed to the queue, so nothing is delivered after it.
     std::atomic<bool> endQueued = false;
@@ -85,7 +88,7 @@ void StreamContinuation::deliver(std::function<void(EngineStream&)> event, bool 
         return;
     if (ends ? state->endQueued.exchange(true) : state->endQueued.load())
         return;
-    Platform::mainQueue().post([state = state, event = std::move(event), ends] {
+    state->deliveryQueue.post([state = state, event = std::move(event), ends] {
         EngineStream* stream = state->stream;
         if (!stream || state->cancelled || stream->ended)
             return;
