@@ -1,0 +1,126 @@
+#include "Overlay/OverlayViewModel.h"
+
+#include "Engine/OutputCleaner.h"
+#include "Engine/PolishEngine.h"
+#include "EngineProvider.h"
+#include "Platform/MainQueue.h"
+#include "Platform/Platform.h"
+
+#include <QPointer>
+
+#include <type_traits>
+
+// One run: whether it was cancelled and, once its engine has been chosen, the engine and its
+// stream. A cancelled stream delivers nothing more, so a cancelled run never writes to the view
+// model.
+struct OverlayViewModel::Run {
+    bool cancelled = false;
+    std::unique_ptr<PolishEngine> engine;
+    std::unique_ptr<EngineStream> stream;
+
+    void cancel() {
+        cancelled = true;
+        if (stream)
+            stream->cancel();
+    }
+};
+
+OverlayViewModel::OverlayViewModel(QString originalText, Tone tone,
+                                   std::shared_ptr<EngineProvider> engineProvider)
+    : original(std::move(originalText)), currentTone(tone),
+      engineProvider(std::move(engineProvider)) {}
+
+// Dropping the last run's stream cancels the engine's work.
+OverlayViewModel::~OverlayViewModel() = default;
+
+void OverlayViewModel::run() {
+    if (task)
+        task->cancel();
+    update(polished, QString(), &OverlayViewModel::polishedTextChanged);
+    update(error, std::nullopt, &OverlayViewModel::errorMessageChanged);
+    update(working, true, &OverlayViewModel::isWorkingChanged);
+
+    auto run = std::make_shared<Run>();
+    task = run;
+    Platform::mainQueue().post([self = QPointer(this), run, text = original, tone = currentTone] {
+        if (self && !run->cancelled)
+            self->begin(run, text, tone);
+    });
+}
+
+void OverlayViewModel::begin(const std::shared_ptr<Run>& run, const QString& text, Tone tone) {
+    engineProvider->currentEngine(
+        [self = QPointer(this), run, text, tone](std::unique_ptr<PolishEngine> chosen) {
+            if (!self || run->cancelled)
+                return;
+            self->update(self->engine, chosen->displayName(), &OverlayViewModel::engineNameChanged);
+            run->stream = chosen->stream(text, tone);
+            run->engine = std::move(chosen);
+            self->consume(*run->stream);
+        });
+}
+
+void OverlayViewModel::consume(EngineStream& stream) {
+    // Every snapshot is the whole rewrite so far: each one replaces what is shown.
+    connect(&stream, &EngineStream::element, this, [this](const QString& snapshot) {
+        update(polished, OutputCleaner::clean(snapshot), &OverlayViewModel::polishedTextChanged);
+    });
+    connect(&stream, &EngineStream::finished, this,
+            [this] { update(working, false, &OverlayViewModel::isWorkingChanged); });
+    // A cancellation is never shown. One that reaches this run did not come from it, so the run
+    // still ends rather than spinning on.
+    connect(&stream, &EngineStream::failed, this, [this](const ErrorPtr& failure) {
+        if (std::optional<QString> message = userFacingMessage(*failure))
+            update(error, std::move(message), &OverlayViewModel::errorMessageChanged);
+        update(working, false, &OverlayViewModel::isWorkingChanged);
+    });
+}
+
+void OverlayViewModel::select(Tone tone) {
+    if (tone == currentTone && !error)
+        return;
+    update(currentTone, tone, &OverlayViewModel::toneChanged);
+    run();
+}
+
+void OverlayViewModel::selectTone(const QString& rawValue) {
+    if (std::optional<Tone> tone = Tones::fromRawValue(rawValue))
+        select(*tone);
+}
+
+void OverlayViewModel::accept() {
+    if (!canAccept())
+        return;
+    if (task)
+        task->cancel();
+    // Copies: the owner may release this view model from inside the callback.
+    if (auto accepted = onAccept)
+        accepted(QString(polished));
+}
+
+void OverlayViewModel::cancel() {
+    if (task)
+        task->cancel();
+    if (auto cancelled = onCancel)
+        cancelled();
+}
+
+QString OverlayViewModel::toneRawValue() const {
+    return Tones::rawValue(currentTone);
+}
+
+QVariant OverlayViewModel::errorMessageValue() const {
+    return error ? QVariant(*error) : QVariant();
+}
+
+template <typename Value>
+void OverlayViewModel::update(Value& field, std::type_identity_t<Value> value,
+                              void (OverlayViewModel::*changed)()) {
+    if (field == value)
+        return;
+    const bool couldAccept = canAccept();
+    field = std::move(value);
+    emit(this->*changed)();
+    if (canAccept() != couldAccept)
+        emit canAcceptChanged();
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The state of one shown preview: the selected text, the rewrite as it streams in, the tone,
+// whether a rewrite is running, the error that ended the last run and the engine's name. The view
+// observes it and calls its operations; every tone change and every regeneration starts a run that
+// supersedes the previous one.
+
+#include "Engine/Tone.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class EngineProvider;
+class EngineStream;
+
+class OverlayViewModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString originalText READ originalText CONSTANT)
+    Q_PROPERTY(QString polishedText READ polishedText NOTIFY polishedTextChanged)
+    Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+    // The tone's raw value, for the view.
+    Q_PROPERTY(QString tone READ toneRawValue NOTIFY toneChanged)
+    // Undefined in the view while there is no error.
+    Q_PROPERTY(QVariant errorMessage READ errorMessageValue NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString engineName READ engineName NOTIFY engineNameChanged)
+    Q_PROPERTY(bool canAccept READ canAccept NOTIFY canAcceptChanged)
+
+public:
+    // Starts nothing: the owner calls run() once the preview is shown.
+    OverlayViewModel(QString originalText, Tone tone,
+                     std::shared_ptr<EngineProvider> engineProvider);
+    ~OverlayViewModel() override;
+
+    const QString& originalText() const { return original; }
+    const QString& polishedText() const { return polished; }
+    bool isWorking() const { return working; }
+    Tone tone() const { return currentTone; }
+    const std::optional<QString>& errorMessage() const { return error; }
+    const QString& engineName() const { return engine; }
+    // A finished, error-free, non-empty rewrite.
+    bool canAccept() const { return !working && !error && !polished.isEmpty(); }
+
+    // Called with the accepted rewrite, and when the user dismisses the preview. Set by the owner.
+    std::function<void(const QString&)> onAccept;
+    std::function<void()> onCancel;
+
+    // Starts a new run with the current tone, cancelling the one in progress.
+    Q_INVOKABLE void run();
+    // Switches to `tone` and runs; picking the current tone again only retries after an error.
+    void select(Tone tone);
+    Q_INVOKABLE void selectTone(const QString& rawValue);
+    Q_INVOKABLE void accept();
+    Q_INVOKABLE void cancel();
+
+signals:
+    void polishedTextChanged();
+    void isWorkingChanged();
+    void toneChanged();
+    void errorMessageChanged();
+    void engineNameChanged();
+    void canAcceptChanged();
+
+private:
+    struct Run;
+
+    QString toneRawValue() const;
+    QVariant errorMessageValue() const;
+    // The run's own turn on the main queue: choose the engine, then consume its stream.
+    void begin(const std::shared_ptr<Run>& run, const QString& text, Tone tone);
+    void consume(EngineStream& stream);
+    // Writes one observable property and tells its observers, and canAccept's when that changes.
+    template <typename Value>
+    void update(Value& field, std::type_identity_t<Value> value,
+                void (OverlayViewModel::*changed)());
+
+    const QString original;
+    QString polished;
+    bool working = false;
+    Tone currentTone;
+    std::optional<QString> error;
+    QString engine;
+    const std::shared_ptr<EngineProvider> engineProvider;
+    std::shared_ptr<Run> task;
+};

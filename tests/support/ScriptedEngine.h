@@ -1,0 +1,44 @@
+#pragma once
+// An engine provider whose engines a test drives by hand: every stream asked for is recorded with
+// the producer's handle, so the test yields, finishes or fails it and sees whether it was
+// cancelled.
+
+#include "Engine/PolishEngine.h"
+#include "EngineProvider.h"
+
+#include <memory>
+#include <vector>
+
+struct ScriptedRequest {
+    QString text;
+    Tone tone;
+    StreamContinuation producer;
+    bool terminated = false; // the consumer cancelled or dropped the stream before its end
+};
+
+using ScriptedRequests = std::vector<std::shared_ptr<ScriptedRequest>>;
+
+class ScriptedEngine final : public PolishEngine {
+public:
+    ScriptedEngine(QString name, std::shared_ptr<ScriptedRequests> requests);
+
+    QString displayName() const override { return name; }
+    void isAvailable(std::function<void(bool)> answer) const override;
+    std::unique_ptr<EngineStream> stream(const QString& text, Tone tone) const override;
+
+private:
+    QString name;
+    std::shared_ptr<ScriptedRequests> requests;
+};
+
+class ScriptedEngineProvider final : public EngineProvider {
+public:
+    ScriptedEngineProvider();
+
+    // Hands out a ScriptedEngine named `engineName` through the main queue.
+    void currentEngine(EngineHandler done) const override;
+
+    QString engineName = QStringLiteral("Scripted");
+    // Every stream the engines were asked for, oldest first.
+    const std::shared_ptr<ScriptedRequests> requests = std::make_shared<ScriptedRequests>();
+};
