@@ -26,7 +26,7 @@ const QStringList chromiumScriptTargets = {
     QStringLiteral("company.thebrowser.Browser"),
 };
 
-// The text between double quotes in an AppleScript string literal.
+// `text` as an AppleScript string literal, quotes included: nothing in it can end the string.
 QString appleScriptLiteral(QString text) {
     text.replace(u'\\', QStringLiteral("\\\\"));
     text.replace(u'"', QStringLiteral("\\\""));
