@@ -1,0 +1,126 @@
+#include "Overlay/OverlayController.h"
+
+#include "Overlay/OverlayPlacement.h"
+#include "Overlay/OverlayViewModel.h"
+#include "Platform/MainQueue.h"
+#include "Platform/Platform.h"
+#include "Platform/Screens.h"
+
+#include <QCloseEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+#include <cmath>
+
+namespace {
+const QUrl cardSource(QStringLiteral("qrc:/overlay/OverlayView.qml"));
+constexpr QSize initialSize(480, 360);
+
+// How often the card is laid out at most to learn its natural size.
+constexpr int maximumLayoutPasses = 4;
+
+// Qt Quick lays items out lazily, before each frame; this lays out `item` and everything in it now,
+// the innermost first.
+void layOut(QQuickItem& item) {
+    for (QQuickItem* child : item.childItems())
+        layOut(*child);
+    item.ensurePolished();
+}
+
+class PanelWindow final : public QQuickView {
+protected:
+    // Closing from the window manager only hides the panel: the preview goes on, and the
+    // application does not take it for its last window closing.
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        hide();
+    }
+};
+} // namespace
+
+OverlayPanel::OverlayPanel(std::shared_ptr<OverlayViewModel> viewModel)
+    : model(std::move(viewModel)), view(std::make_unique<PanelWindow>()) {
+    view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    QQmlEngine::setObjectOwnership(model.get(), QQmlEngine::CppOwnership);
+    view->setInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(model.get())}});
+    view->resize(initialSize);
+    view->setSource(cardSource);
+    for (const QQmlError& error : view->errors())
+        qWarning("The preview card failed to load: %s", qPrintable(error.toString()));
+}
+
+OverlayPanel::~OverlayPanel() = default;
+
+QSizeF OverlayPanel::fittingSize() const {
+    QQuickItem* card = view->rootObject();
+    if (!card)
+        return QSizeF();
+    // Text that reflows to its new width changes the heights again, so the card is laid out until
+    // its size holds.
+    QSizeF size;
+    for (int pass = 0; pass < maximumLayoutPasses; ++pass) {
+        layOut(*card);
+        const QSizeF laidOut(card->implicitWidth(), card->implicitHeight());
+        if (laidOut == size)
+            break;
+        size = laidOut;
+    }
+    return size;
+}
+
+void OverlayPanel::setContentSize(QSizeF size) {
+    const QSize whole(int(std::ceil(size.width())), int(std::ceil(size.height())));
+    view->resize(whole);
+    // A window that has never been shown gets no resize event to pass on to its content.
+    if (QQuickItem* card = view->rootObject())
+        card->setSize(whole);
+}
+
+QRectF OverlayPanel::frame() const {
+    return QRectF(origin, QSizeF(view->size()));
+}
+
+void OverlayPanel::setFrameOrigin(QPointF bottomLeft) {
+    origin = bottomLeft;
+    view->setPosition(Platform::screens().windowPosition(frame()));
+}
+
+void OverlayPanel::orderFront() {
+    view->show();
+    view->requestActivate();
+}
+
+void OverlayPanel::orderOut() {
+    view->hide();
+}
+
+QQuickWindow& OverlayPanel::window() const {
+    return *view;
+}
+
+OverlayController::OverlayController() = default;
+
+OverlayController::~OverlayController() = default;
+
+void OverlayController::show(std::shared_ptr<OverlayViewModel> viewModel) {
+    close();
+    auto panel = std::make_unique<OverlayPanel>(std::move(viewModel));
+    panel->setContentSize(OverlayPlacement::contentSize(panel->fittingSize()));
+    shown = std::move(panel);
+    if (std::optional<QPointF> origin =
+            OverlayPlacement::origin(Platform::screens(), shown->frame().size()))
+        shown->setFrameOrigin(*origin);
+    shown->orderFront();
+}
+
+void OverlayController::close() {
+    if (!shown)
+        return;
+    shown->orderOut();
+    // Usually called from inside the panel's own click or key handling (Replace, Cancel, Escape),
+    // so the window is destroyed on a later turn of the main queue rather than under its own feet.
+    Platform::mainQueue().post([closed = std::shared_ptr<OverlayPanel>(std::move(shown))] {});
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The floating preview panel and the controller that shows one at a time: built anew for every
+// preview, sized from its card, opened just below and to the right of the pointer on the screen
+// under it, and removed when the preview ends.
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <memory>
+
+class OverlayViewModel;
+class QQuickView;
+class QQuickWindow;
+
+// A frameless window above ordinary windows that takes the keyboard as soon as it shows, so Return
+// and Escape work at once. Dragging its background moves it; closing it from the window manager
+// only hides it. It holds the card's view model for as long as it exists.
+class OverlayPanel {
+public:
+    explicit OverlayPanel(std::shared_ptr<OverlayViewModel> viewModel);
+    ~OverlayPanel();
+    OverlayPanel(const OverlayPanel&) = delete;
+    OverlayPanel& operator=(const OverlayPanel&) = delete;
+
+    // The card's natural size, laid out.
+    QSizeF fittingSize() const;
+    void setContentSize(QSizeF size);
+    // The frame in the system's bottom-left coordinates.
+    QRectF frame() const;
+    void setFrameOrigin(QPointF origin);
+    // Shows the panel in front and gives it the keyboard.
+    void orderFront();
+    void orderOut();
+
+    QQuickWindow& window() const;
+    OverlayViewModel& viewModel() const { return *model; }
+
+private:
+    std::shared_ptr<OverlayViewModel> model; // declared first, so it outlives the card bound to it
+    std::unique_ptr<QQuickView> view;
+    QPointF origin;
+};
+
+class OverlayController {
+public:
+    OverlayController();
+    ~OverlayController();
+
+    // Replaces any shown panel with a new one for `viewModel`, placed near the pointer. The caller
+    // starts the view model's run afterwards.
+    void show(std::shared_ptr<OverlayViewModel> viewModel);
+    // Hides and drops the panel, if there is one.
+    void close();
+
+    // The panel from the last show() until close(), also when hidden from the window manager.
+    OverlayPanel* panel() const { return shown.get(); }
+
+private:
+    std::unique_ptr<OverlayPanel> shown;
+};

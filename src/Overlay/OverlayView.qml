@@ -1,0 +1,267 @@
+// The card of one preview: the selected text, its rewrite as it streams in, the tone picker and the
+// Cancel, Regenerate and Replace actions. It keeps no state: everything comes from the view model,
+// and every control calls one of its operations.
+
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Fusion
+import QtQuick.Controls.impl
+
+Pane {
+    id: card
+
+    required property QtObject viewModel
+
+    // The polished area shows the first that applies: the error, the placeholder, the rewrite.
+    readonly property bool showsError: viewModel.errorMessage !== undefined
+    readonly property bool showsPlaceholder: !showsError && viewModel.polishedText === ""
+                                             && viewModel.isWorking
+
+    // Colours and text styles from the palette and the application font, so the card follows the
+    // desktop's light or dark theme.
+    readonly property color accent: palette.highlight
+    readonly property color primary: palette.windowText
+    readonly property color secondary: Qt.rgba(primary.r, primary.g, primary.b, 0.7)
+    readonly property color tertiary: Qt.rgba(primary.r, primary.g, primary.b, 0.45)
+    readonly property color errorColor: palette.window.hslLightness < 0.5 ? "#ff7b72" : "#c01c28"
+    readonly property real headlineSize: font.pointSize * 1.1
+    readonly property real calloutSize: font.pointSize
+    readonly property real captionSize: font.pointSize * 0.92
+    readonly property real caption2Size: font.pointSize * 0.85
+
+    readonly property var tones: [
+        { raw: "fixGrammar", title: "Fix Grammar", symbol: "checkmark.seal" },
+        { raw: "professional", title: "Professional", symbol: "briefcase" },
+        { raw: "friendly", title: "Friendly", symbol: "face.smiling" },
+        { raw: "concise", title: "Concise", symbol: "scissors" }
+    ]
+
+    width: 480
+    implicitWidth: 480
+    padding: 16
+
+    background: Rectangle {
+        color: card.palette.window
+        border.color: Qt.rgba(card.primary.r, card.primary.g, card.primary.b, 0.18)
+
+        // The card has no title bar: dragging its background moves the window.
+        MouseArea {
+            anchors.fill: parent
+            onPressed: card.Window.window.startSystemMove()
+        }
+    }
+
+    // Text in a scrolling area that grows with its content between two heights.
+    component ScrollingText: ScrollView {
+        id: area
+
+        property alias text: body.text
+        property alias textColor: body.color
+        property alias selectable: body.selectByMouse
+        property real minimumHeight: 0
+        property real maximumHeight: Infinity
+        readonly property bool overflows: body.implicitHeight > height
+
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(Math.max(body.implicitHeight, minimumHeight),
+                                         maximumHeight)
+        contentWidth: availableWidth
+        clip: true
+        ScrollBar.vertical.policy: overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+        TextEdit {
+            id: body
+
+            width: area.availableWidth
+            // Room for the scroll bar, which lies over the text.
+            rightPadding: 10
+            readOnly: true
+            wrapMode: TextEdit.Wrap
+            textFormat: TextEdit.PlainText
+            font: area.font
+            selectionColor: area.palette.highlight
+            selectedTextColor: area.palette.highlightedText
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+
+        RowLayout {
+            objectName: "header"
+            Layout.fillWidth: true
+            spacing: 8
+
+            IconImage {
+                source: "symbols/wand.and.stars.svg"
+                sourceSize: Qt.size(16, 16)
+                color: card.accent
+            }
+            Label {
+                text: "Polish Text"
+                font.pointSize: card.headlineSize
+                font.bold: true
+                color: card.primary
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "engineName"
+                visible: card.viewModel.engineName !== ""
+                text: card.viewModel.engineName
+                font.pointSize: card.captionSize
+                color: card.secondary
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            Repeater {
+                model: card.tones
+
+                Button {
+                    id: toneButton
+
+                    required property var modelData
+                    readonly property bool selected: card.viewModel.tone === modelData.raw
+                    readonly property color foreground: selected ? card.accent : card.primary
+
+                    objectName: "tone." + modelData.raw
+                    text: modelData.title
+                    icon.source: "symbols/" + modelData.symbol + ".svg"
+                    icon.color: foreground
+                    icon.width: 14
+                    icon.height: 14
+                    palette.buttonText: foreground
+                    font.pointSize: card.captionSize
+                    leftPadding: 8
+                    rightPadding: 8
+                    topPadding: 4
+                    bottomPadding: 4
+                    background: Rectangle {
+                        radius: 6
+                        color: toneButton.selected
+                               ? Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.18)
+                               : "transparent"
+                    }
+                    onClicked: card.viewModel.selectTone(modelData.raw)
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+
+            Label {
+                text: "Original"
+                font.pointSize: card.caption2Size
+                color: card.secondary
+            }
+            ScrollingText {
+                objectName: "originalText"
+                maximumHeight: 70
+                text: card.viewModel.originalText
+                textColor: card.secondary
+                font.pointSize: card.calloutSize
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: Qt.rgba(card.primary.r, card.primary.g, card.primary.b, 0.15)
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+
+            RowLayout {
+                spacing: 6
+
+                Label {
+                    id: polishedCaption
+                    text: "Polished"
+                    font.pointSize: card.caption2Size
+                    color: card.secondary
+                }
+                BusyIndicator {
+                    objectName: "progress"
+                    visible: card.viewModel.isWorking
+                    running: visible
+                    padding: 0
+                    Layout.preferredWidth: polishedCaption.implicitHeight
+                    Layout.preferredHeight: polishedCaption.implicitHeight
+                }
+            }
+            ScrollingText {
+                objectName: "polishedText"
+                minimumHeight: 80
+                maximumHeight: 160
+                text: card.showsError ? card.viewModel.errorMessage
+                                      : card.showsPlaceholder ? "Polishing…"
+                                                              : card.viewModel.polishedText
+                textColor: card.showsError ? card.errorColor
+                                           : card.showsPlaceholder ? card.tertiary : card.primary
+                selectable: !card.showsError && !card.showsPlaceholder
+                font.pointSize: card.calloutSize
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            Button {
+                objectName: "cancel"
+                text: "Cancel"
+                onClicked: card.viewModel.cancel()
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "regenerate"
+                text: "Regenerate"
+                icon.source: "symbols/arrow.clockwise.svg"
+                icon.color: palette.buttonText
+                enabled: !card.viewModel.isWorking
+                onClicked: card.viewModel.run()
+            }
+            Button {
+                id: replace
+
+                objectName: "replace"
+                text: "Replace"
+                readonly property color foreground: enabled ? card.palette.highlightedText
+                                                            : card.palette.disabled.buttonText
+
+                icon.source: "symbols/checkmark.svg"
+                icon.color: foreground
+                // The prominent style: filled with the accent colour while it can be pressed.
+                palette.button: enabled ? card.accent : card.palette.button
+                palette.buttonText: foreground
+                enabled: card.viewModel.canAccept
+                onClicked: card.viewModel.accept()
+            }
+        }
+    }
+
+    Shortcut {
+        sequence: StandardKey.Cancel
+        onActivated: card.viewModel.cancel()
+    }
+    // Return works only while Replace does.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: replace.enabled
+        onActivated: card.viewModel.accept()
+    }
+}

@@ -1,0 +1,288 @@
+#include "Overlay/OverlayController.h"
+#include "Overlay/OverlayViewModel.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedMainQueue.h"
+#include "support/ScriptedEngine.h"
+#include "support/SoftwareQuick.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+// The card as the panel hosts it, with a scripted engine behind its view model.
+class OverlayViewTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { useSoftwareQuickRendering(); }
+
+    void SetUp() override {
+        model->onAccept = [this](const QString& text) { accepted << text; };
+        model->onCancel = [this] { ++cancels; };
+        controller.show(model);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    }
+
+    QQuickWindow& window() { return controller.panel()->window(); }
+    QQuickItem& card() { return *window().contentItem()->childItems().front(); }
+    // The item of the card named `objectName`, looked up along the visual tree.
+    QQuickItem& item(const char* objectName) {
+        if (QQuickItem* found = find(window().contentItem(), objectName))
+            return *found;
+        throw std::runtime_error(std::string("no item ") + objectName);
+    }
+    static QQuickItem* find(QQuickItem* parent, const char* objectName) {
+        for (QQuickItem* child : parent->childItems()) {
+            if (child->objectName() == QLatin1String(objectName))
+                return child;
+            if (QQuickItem* found = find(child, objectName))
+                return found;
+        }
+        return nullptr;
+    }
+    QVariant read(const char* objectName, const char* property) {
+        return item(objectName).property(property);
+    }
+    void settle() { desktop.mainQueue().runUntilIdle(); }
+    // Lays the card out and draws it, as the next frame would.
+    void layOut() { window().grabWindow(); }
+    void press(Qt::Key key) { QTest::keyClick(&window(), key); }
+    void click(const char* objectName) {
+        QQuickItem& target = item(objectName);
+        QTest::mouseClick(
+            &window(), Qt::LeftButton, {},
+            target.mapToScene(QPointF(target.width() / 2, target.height() / 2)).toPoint());
+    }
+    ScriptedRequest& latest() { return *provider->requests->back(); }
+
+    SimulatedDesktop desktop;
+    std::shared_ptr<ScriptedEngineProvider> provider = std::make_shared<ScriptedEngineProvider>();
+    std::shared_ptr<OverlayViewModel> model = std::make_shared<OverlayViewModel>(
+        "hey can u send me the report by tmrw, i need to check the numbers before the meeting",
+        Tone::fixGrammar, provider);
+    OverlayController controller;
+    QStringList accepted;
+    int cancels = 0;
+};
+
+TEST_F(OverlayViewTest, ShowsTheControlsOfEachState) {
+    struct Expected {
+        const char* state;
+        bool progress;
+        QString polished;
+        bool regenerate;
+        bool replace;
+    };
+    const auto check = [&](const Expected& expected) {
+        SCOPED_TRACE(expected.state);
+        EXPECT_EQ(read("progress", "visible").toBool(), expected.progress);
+        EXPECT_EQ(read("polishedText", "text").toString(), expected.polished);
+        EXPECT_EQ(read("regenerate", "enabled").toBool(), expected.regenerate);
+        EXPECT_EQ(read("replace", "enabled").toBool(), expected.replace);
+        EXPECT_TRUE(read("cancel", "enabled").toBool());
+        for (const char* tone :
+             {"tone.fixGrammar", "tone.professional", "tone.friendly", "tone.concise"})
+            EXPECT_TRUE(read(tone, "enabled").toBool()) << tone;
+    };
+
+    EXPECT_EQ(
+        read("originalText", "text").toString(),
+        "hey can u send me the report by tmrw, i need to check the numbers before the meeting");
+    EXPECT_FALSE(read("engineName", "visible").toBool());
+    check({"idle", false, "", true, false});
+
+    model->run();
+    check({"waiting", true, "Polishing…", false, false});
+    settle();
+    EXPECT_TRUE(read("engineName", "visible").toBool());
+    EXPECT_EQ(read("engineName", "text").toString(), "Scripted");
+
+    latest().producer.yield("The cat");
+    settle();
+    check({"streaming", true, "The cat", false, false});
+    EXPECT_TRUE(read("polishedText", "selectable").toBool());
+
+    latest().producer.yield("The cat sat.");
+    latest().producer.finish();
+    settle();
+    check({"done", false, "The cat sat.", true, true});
+
+    model->run();
+    settle();
+    latest().producer.yield("The cat");
+    latest().producer.fail(EngineError::http(500));
+    settle();
+    check({"failed", false, "The local model request failed (HTTP 500).", true, false});
+    EXPECT_EQ(read("polishedText", "textColor"),
+              window().contentItem()->childItems().front()->property("errorColor"));
+    EXPECT_FALSE(read("polishedText", "selectable").toBool());
+    EXPECT_EQ(model->polishedText(), "The cat") << "the partial rewrite stays in the view model";
+}
+
+TEST_F(OverlayViewTest, ReturnWorksOnlyWhileReplaceDoesAndEscapeAlwaysCancels) {
+    const auto pressBoth = [&](const char* state, int acceptedBefore) {
+        SCOPED_TRACE(state);
+        const int cancelsBefore = cancels;
+        press(Qt::Key_Return);
+        EXPECT_EQ(accepted.size(), acceptedBefore);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(cancels, cancelsBefore + 1);
+    };
+    pressBoth("idle", 0);
+
+    model->run();
+    pressBoth("waiting", 0);
+
+    model->run();
+    settle();
+    latest().producer.yield("The cat");
+    settle();
+    pressBoth("streaming", 0);
+
+    model->run();
+    settle();
+    latest().producer.fail(EngineError::empty());
+    settle();
+    pressBoth("failed", 0);
+
+    model->run();
+    settle();
+    latest().producer.yield("The cat sat.");
+    latest().producer.finish();
+    settle();
+    pressBoth("done", 1);
+    EXPECT_EQ(accepted, QStringList{"The cat sat."});
+}
+
+TEST_F(OverlayViewTest, ToneButtonsPickTheirToneAndStayEnabledDuringARun) {
+    const QStringList titles{"Fix Grammar", "Professional", "Friendly", "Concise"};
+    const char* names[] = {"tone.fixGrammar", "tone.professional", "tone.friendly", "tone.concise"};
+    for (int i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(read(names[i], "text").toString(), titles[i]);
+
+    click("tone.concise");
+    settle();
+    EXPECT_EQ(model->tone(), Tone::concise);
+    ASSERT_EQ(provider->requests->size(), 1u);
+    EXPECT_EQ(latest().tone, Tone::concise);
+    EXPECT_TRUE(read("tone.concise", "selected").toBool());
+    EXPECT_FALSE(read("tone.fixGrammar", "selected").toBool());
+
+    latest().producer.finish();
+    settle();
+    click("tone.concise");
+    settle();
+    EXPECT_EQ(provider->requests->size(), 1u)
+        << "the current tone without an error changes nothing";
+
+    click("regenerate");
+    settle();
+    EXPECT_EQ(provider->requests->size(), 2u);
+    click("tone.friendly");
+    settle();
+    EXPECT_EQ(provider->requests->size(), 3u) << "a tone can be picked while a run is going";
+}
+
+TEST_F(OverlayViewTest, ScrollingAreasStopGrowingAtTheirLimits) {
+    model->run();
+    settle();
+    latest().producer.yield("Done.");
+    settle();
+    layOut();
+    EXPECT_EQ(item("polishedText").height(), 80) << "a one-line rewrite";
+
+    const QString longText = QString("Many words in a long selection. ").repeated(80);
+    auto longModel = std::make_shared<OverlayViewModel>(longText, Tone::fixGrammar, provider);
+    controller.show(longModel);
+    longModel->run();
+    settle();
+    latest().producer.yield(longText);
+    settle();
+    layOut();
+    EXPECT_EQ(item("originalText").height(), 70);
+    EXPECT_EQ(item("polishedText").height(), 160);
+    EXPECT_EQ(card().width(), 480);
+    EXPECT_EQ(controller.panel()->frame().width(), 480);
+}
+
+// Renders the card in each state; with QUILLET_PICTURES_DIR set, writes them there as PNG files
+// (overlay-<state>.png, overlay-<state>-dark.png).
+class OverlayPicturesTest : public OverlayViewTest, public testing::WithParamInterface<bool> {
+protected:
+    // A desktop that switches to its dark theme while the card is up: the card follows the
+    // application's palette as it changes.
+    void SetUp() override {
+        OverlayViewTest::SetUp();
+        if (GetParam())
+            QGuiApplication::setPalette(darkPalette());
+    }
+    void TearDown() override { QGuiApplication::setPalette(QPalette()); }
+
+    static QPalette darkPalette() {
+        QPalette dark(QColor(0x3a, 0x3a, 0x3a), QColor(0x2b, 0x2b, 0x2b));
+        dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+        dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+        dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
+        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            dark.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+        return dark;
+    }
+
+    QImage picture(const QString& state) {
+        const QString folder = qEnvironmentVariable("QUILLET_PICTURES_DIR");
+        // Lets the progress indicator finish fading in before a picture is kept.
+        if (!folder.isEmpty())
+            QTest::qWait(300);
+        const QImage image = window().grabWindow();
+        if (!folder.isEmpty()) {
+            const QString name = "overlay-" + state + (GetParam() ? "-dark" : "") + ".png";
+            EXPECT_TRUE(image.save(QDir(folder).filePath(name))) << name.toStdString();
+        }
+        return image;
+    }
+};
+
+TEST_P(OverlayPicturesTest, RendersTheCardInEachState) {
+    provider->engineName = "Ollama (local)";
+    model->run();
+    settle();
+    const QImage waiting = picture("waiting");
+
+    latest().producer.yield("Could you send me the report by tomorrow? I need to check");
+    settle();
+    const QImage streaming = picture("streaming");
+
+    latest().producer.yield("Could you send me the report by tomorrow? I need to check the "
+                            "numbers before the meeting.");
+    latest().producer.finish();
+    settle();
+    const QImage done = picture("done");
+
+    model->select(Tone::professional);
+    settle();
+    latest().producer.fail(EngineError::unavailable("No response from Ollama. Is it running?"));
+    settle();
+    const QImage failed = picture("failed");
+
+    const QSize panelSize = controller.panel()->frame().size().toSize();
+    const QImage all[] = {waiting, streaming, done, failed};
+    for (const QImage& image : all)
+        EXPECT_EQ(image.size(), panelSize);
+    for (std::size_t i = 0; i < std::size(all); ++i)
+        for (std::size_t j = i + 1; j < std::size(all); ++j)
+            EXPECT_NE(all[i], all[j]) << "states " << i << " and " << j << " look the same";
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, OverlayPicturesTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
+
+} // namespace
