@@ -11,15 +11,17 @@ void NotificationCenter::addObserver(const QString& name, QObject* context, Call
 }
 
 void NotificationCenter::post(const QString& name) {
-    std::vector<Callback> due;
+    std::vector<Observer> due;
     {
         std::lock_guard lock(mutex);
         std::erase_if(observers, [](const Observer& observer) { return !observer.context; });
         for (const Observer& observer : observers)
             if (observer.name == name)
-                due.push_back(observer.callback);
+                due.push_back(observer);
     }
-    // Called outside the lock, so an observer may add observers or post in turn.
-    for (const Callback& callback : due)
-        callback();
+    // Called outside the lock, so an observer may add observers or post in turn; one whose context
+    // an earlier observer destroyed is skipped.
+    for (const Observer& observer : due)
+        if (observer.context)
+            observer.callback();
 }

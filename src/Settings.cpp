@@ -144,11 +144,11 @@ KeyboardShortcut Settings::shortcut(const QString& keyKey, const QString& modKey
 void Settings::setShortcut(const KeyboardShortcut& shortcut, const QString& keyKey,
                            const QString& modKey) {
     {
+        // The store writes itself to disk as it goes out of scope, before anyone hears of the
+        // change, so an observer reading the shortcut sees the new value.
         const auto settings = store();
         settings->setValue(keyKey, shortcut.keyCode);
         settings->setValue(modKey, shortcut.carbonModifiers);
-        // Written to disk before anyone hears of it, so an observer reading it sees the new value.
-        settings->sync();
     }
     NotificationCenter::defaultCenter().post(shortcutsChanged);
 }

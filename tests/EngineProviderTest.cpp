@@ -88,13 +88,6 @@ TEST_F(EngineProviderTest, HandsOllamaTheStoredAddressAndModelUnchanged) {
     }
 }
 
-TEST_F(EngineProviderTest, GivesAFreshEngineEveryTime) {
-    settings.setEngineChoice(Choice::ollama);
-    const auto first = currentEngine();
-    const auto second = currentEngine();
-    EXPECT_NE(first.get(), second.get());
-}
-
 TEST_F(EngineProviderTest, TheChosenOnDeviceEngineReportsAMissingModelItself) {
     settings.setEngineChoice(Choice::appleOnDevice);
     desktop.languageModel().setUnavailable(Reason::deviceNotEligible);

@@ -24,4 +24,16 @@ TEST(NotificationCenter, CallsObserversOfTheNameUntilTheirContextIsGone) {
     EXPECT_EQ(calls, (QStringList{"first", "second", "second"}));
 }
 
+TEST(NotificationCenter, SkipsAnObserverWhoseContextAnEarlierObserverDestroyed) {
+    NotificationCenter center;
+    QObject closer;
+    auto closed = std::make_unique<QObject>();
+    bool closedCalled = false;
+    center.addObserver("A", &closer, [&] { closed.reset(); });
+    center.addObserver("A", closed.get(), [&] { closedCalled = true; });
+
+    center.post("A");
+    EXPECT_FALSE(closedCalled);
+}
+
 } // namespace

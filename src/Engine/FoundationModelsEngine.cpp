@@ -38,6 +38,9 @@ bool isGuardrailViolation(const Error& error) {
 // The whole request, on a worker thread.
 void polish(LanguageModel& model, const QString& text, Tone tone,
             const StreamContinuation& continuation, const CancellationToken& token) {
+    // A request dropped before its turn on the pool does no model work at all.
+    if (token.isCancelled())
+        return continuation.finish();
     if (const auto reason = model.availability().unavailableReason)
         return continuation.fail(EngineError::unavailable(unavailableMessage(*reason)));
 

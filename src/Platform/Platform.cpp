@@ -9,6 +9,7 @@
 #include "Platform/SyntheticInput.h"
 #include "Platform/Workspace.h"
 
+#include <QThreadPool>
 #include <QtGlobal>
 
 PlatformServices::PlatformServices() = default;
@@ -63,6 +64,8 @@ Scope::Scope(PlatformServices services) : installed(std::move(services)), previo
 }
 
 Scope::~Scope() {
+    // Work handed to the shared pool uses these services, so it ends before they go.
+    QThreadPool::globalInstance()->waitForDone();
     current = previous;
 }
 

@@ -7,6 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+#include <future>
+#include <latch>
+#include <thread>
 
 namespace {
 
@@ -168,6 +174,61 @@ TEST_F(FoundationModelsEngineTest, IsAvailableExactlyWhenTheModelSaysSo) {
         ASSERT_TRUE(desktop.mainQueue().runUntil([&] { return answer.has_value(); }));
         EXPECT_EQ(*answer, !reason);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Keeps every thread of the shared pool busy until released, so work started meanwhile waits in
+// the pool's queue.
+class BusyPool {
+public:
+    BusyPool() {
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        std::latch started(threads);
+        for (int i = 0; i < threads; ++i)
+            QThreadPool::globalInstance()->start([&started, released = released] {
+                started.count_down();
+                released.wait();
+            });
+        started.wait();
+    }
+    ~BusyPool() { release(); }
+
+    void release() {
+        if (!wasReleased.exchange(true))
+            releasing.set_value();
+    }
+
+private:
+    std::promise<void> releasing;
+    const std::shared_future<void> released = releasing.get_future().share();
+    std::atomic<bool> wasReleased = false;
+};
+
+TEST(FoundationModelsEngineWork, ARequestDroppedBeforeItsTurnDoesNoModelWork) {
+    SimulatedDesktop desktop;
+    BusyPool pool;
+    FoundationModelsEngine().stream("text", Tone::fixGrammar).reset();
+    pool.release();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(desktop.languageModel().sessions().empty());
+}
+
+TEST(FoundationModelsEngineWork, QueuedWorkEndsBeforeTheDesktopGoes) {
+    BusyPool pool;
+    std::thread releaser;
+    {
+        SimulatedDesktop desktop;
+        FoundationModelsEngine().isAvailable([](bool) {});
+        // Released only once the desktop is on its way out: its services must outlast the work.
+        releaser = std::thread([&pool] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            pool.release();
+        });
+    }
+    releaser.join();
 }
 
 } // namespace

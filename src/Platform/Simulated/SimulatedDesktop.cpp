@@ -37,4 +37,8 @@ PlatformServices SimulatedDesktop::makeServices() {
 
 SimulatedDesktop::SimulatedDesktop() : scope(makeServices()) {}
 
-SimulatedDesktop::~SimulatedDesktop() = default;
+SimulatedDesktop::~SimulatedDesktop() {
+    // Requests still waiting for a scripted reply would keep the worker threads, which the
+    // services' scope waits for, from ever ending.
+    languageModelService->close();
+}

@@ -40,10 +40,15 @@ private:
 SimulatedLanguageModel::SimulatedLanguageModel() : state(std::make_shared<State>()) {}
 
 SimulatedLanguageModel::~SimulatedLanguageModel() {
+    close();
     std::unique_lock lock(state->mutex);
+    state->changed.wait(lock, [&] { return state->waiting == 0; });
+}
+
+void SimulatedLanguageModel::close() {
+    std::lock_guard lock(state->mutex);
     state->closing = true;
     state->changed.notify_all();
-    state->changed.wait(lock, [&] { return state->waiting == 0; });
 }
 
 LanguageModel::Availability SimulatedLanguageModel::availability() const {

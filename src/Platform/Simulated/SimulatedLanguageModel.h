@@ -20,6 +20,8 @@ public:
     SimulatedLanguageModel();
     // Wakes requests still waiting and waits for them to leave.
     ~SimulatedLanguageModel() override;
+    // Control: ends every waiting and later request as cancelled.
+    void close();
 
     Availability availability() const override;
     std::unique_ptr<LanguageModelSession> makeSession(const QString& instructions) override;
