@@ -16,7 +16,7 @@ public:
     // Takes the frontmost application if it is another one, then follows every activation.
     void start();
     // Absent until another application has been seen; may have quit since.
-    const ApplicationHandle& lastApp() const { return last; }
+    ApplicationHandle lastApp() const { return last; }
 
     // Whether `application` is this process or another copy of this application.
     static bool isSelf(const RunningApplication& application);
