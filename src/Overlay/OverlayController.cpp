@@ -50,6 +50,12 @@ OverlayPanel::OverlayPanel(std::shared_ptr<OverlayViewModel> viewModel)
     view->setSource(cardSource);
     for (const QQmlError& error : view->errors())
         qWarning("The preview card failed to load: %s", qPrintable(error.toString()));
+    if (QQuickItem* card = view->rootObject()) {
+        QObject::connect(card, &QQuickItem::implicitWidthChanged, view.get(),
+                         [this] { followCard(); });
+        QObject::connect(card, &QQuickItem::implicitHeightChanged, view.get(),
+                         [this] { followCard(); });
+    }
 }
 
 OverlayPanel::~OverlayPanel() = default;
@@ -80,12 +86,27 @@ void OverlayPanel::setContentSize(QSizeF size) {
 }
 
 QRectF OverlayPanel::frame() const {
-    return QRectF(origin, QSizeF(view->size()));
+    // Read from the window, which the user may have dragged since it was placed. The screens only
+    // convert into the window system's coordinates, by mirroring y and shifting; where a frame at
+    // the origin would go gives the way back.
+    const QSizeF size(view->size());
+    const QPoint atOrigin = Platform::screens().windowPosition(QRectF(QPointF(0, 0), size));
+    return QRectF(QPointF(view->x() - atOrigin.x(), atOrigin.y() - view->y()), size);
 }
 
 void OverlayPanel::setFrameOrigin(QPointF bottomLeft) {
-    origin = bottomLeft;
-    view->setPosition(Platform::screens().windowPosition(frame()));
+    view->setPosition(Platform::screens().windowPosition(QRectF(bottomLeft, QSizeF(view->size()))));
+}
+
+void OverlayPanel::followCard() {
+    const QQuickItem* card = view->rootObject();
+    // The window system keeps a resized window's top-left corner, so the panel grows downwards
+    // and is then pulled back into the usable area if it grew out of it.
+    setContentSize(
+        OverlayPlacement::contentSize(QSizeF(card->implicitWidth(), card->implicitHeight())));
+    if (std::optional<QPointF> origin =
+            OverlayPlacement::keptOnScreen(Platform::screens(), frame()))
+        setFrameOrigin(*origin);
 }
 
 void OverlayPanel::orderFront() {

@@ -15,7 +15,8 @@ class QQuickWindow;
 
 // A frameless window above ordinary windows that takes the keyboard as soon as it shows, so Return
 // and Escape work at once. Dragging its background moves it; closing it from the window manager
-// only hides it. It holds the card's view model for as long as it exists.
+// only hides it. It grows and shrinks with its card, hanging from its top edge and staying inside
+// the usable area of its screen. It holds the card's view model for as long as it exists.
 class OverlayPanel {
 public:
     explicit OverlayPanel(std::shared_ptr<OverlayViewModel> viewModel);
@@ -26,7 +27,7 @@ public:
     // The card's natural size, laid out.
     QSizeF fittingSize() const;
     void setContentSize(QSizeF size);
-    // The frame in the system's bottom-left coordinates.
+    // The frame in the system's bottom-left coordinates, where the window is now.
     QRectF frame() const;
     void setFrameOrigin(QPointF origin);
     // Shows the panel in front and gives it the keyboard.
@@ -37,9 +38,11 @@ public:
     OverlayViewModel& viewModel() const { return *model; }
 
 private:
+    // Resizes the panel to the card's natural size once it has changed.
+    void followCard();
+
     std::shared_ptr<OverlayViewModel> model; // declared first, so it outlives the card bound to it
     std::unique_ptr<QQuickView> view;
-    QPointF origin;
 };
 
 class OverlayController {

@@ -23,6 +23,24 @@ std::optional<Screen> screenUnder(const Screens& screens, QPointF point) {
             return screen;
     return screens.mainScreen();
 }
+
+// Pulls a panel of `size` at `origin` back inside `visible`, edge by edge.
+QPointF keptInside(const QRectF& visible, QPointF origin, QSizeF size) {
+    const double minX = visible.x(), maxX = visible.x() + visible.width();
+    const double minY = visible.y(), maxY = visible.y() + visible.height();
+    double x = origin.x(), y = origin.y();
+    if (maxX < x + size.width())
+        x = maxX - size.width() - edgeInset;
+    // The left and top pulls come last, so they win for a panel larger than the usable area.
+    if (x <= minX + edgeInset)
+        x = minX + edgeInset;
+    // Pushed up rather than flipped above the pointer, so the panel may cover the pointer.
+    if (y < minY)
+        y = minY + edgeInset;
+    if (maxY < y + size.height())
+        y = maxY - size.height() - edgeInset;
+    return QPointF(x, y);
+}
 } // namespace
 
 QSizeF contentSize(QSizeF fittingSize) {
@@ -36,23 +54,16 @@ std::optional<QPointF> origin(const Screens& screens, QSizeF size) {
     const std::optional<Screen> screen = screenUnder(screens, pointer);
     if (!screen)
         return std::nullopt;
-    const QRectF& visible = screen->visibleFrame;
-    const double minX = visible.x(), maxX = visible.x() + visible.width();
-    const double minY = visible.y(), maxY = visible.y() + visible.height();
+    const QPointF belowRight(pointer.x() + pointerOffset,
+                             pointer.y() - size.height() - pointerOffset);
+    return keptInside(screen->visibleFrame, belowRight, size);
+}
 
-    double x = pointer.x() + pointerOffset;
-    double y = pointer.y() - size.height() - pointerOffset;
-    if (maxX < x + size.width())
-        x = maxX - size.width() - edgeInset;
-    // The left and top pulls come last, so they win for a panel larger than the usable area.
-    if (x <= minX + edgeInset)
-        x = minX + edgeInset;
-    // Pushed up rather than flipped above the pointer, so the panel may cover the pointer.
-    if (y < minY)
-        y = minY + edgeInset;
-    if (maxY < y + size.height())
-        y = maxY - size.height() - edgeInset;
-    return QPointF(x, y);
+std::optional<QPointF> keptOnScreen(const Screens& screens, const QRectF& frame) {
+    const std::optional<Screen> screen = screenUnder(screens, frame.center());
+    if (!screen)
+        return std::nullopt;
+    return keptInside(screen->visibleFrame, QPointF(frame.x(), frame.y()), frame.size());
 }
 
 } // namespace OverlayPlacement

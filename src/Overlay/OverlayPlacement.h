@@ -3,6 +3,7 @@
 // the screen under the pointer, kept inside that screen's usable area. Bottom-left coordinates.
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 
 #include <optional>
@@ -16,5 +17,9 @@ QSizeF contentSize(QSizeF fittingSize);
 
 // The bottom-left corner for a panel of `size`; none when the desktop has no screen at all.
 std::optional<QPointF> origin(const Screens& screens, QSizeF size);
+
+// The bottom-left corner that brings a panel at `frame` back inside the usable area of the screen
+// it is on, pulled in as origin() pulls a new panel; none when the desktop has no screen at all.
+std::optional<QPointF> keptOnScreen(const Screens& screens, const QRectF& frame);
 
 } // namespace OverlayPlacement

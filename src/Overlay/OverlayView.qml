@@ -36,6 +36,15 @@ Pane {
         { raw: "concise", title: "Concise", symbol: "scissors" }
     ]
 
+    // The card's keyboard rule: Escape always cancels; Return and Enter accept only while Replace
+    // can be pressed. The window's shortcuts and the focused text areas both come here.
+    function pressKey(key) {
+        if (key === Qt.Key_Escape)
+            viewModel.cancel()
+        else if (replace.enabled)
+            viewModel.accept()
+    }
+
     width: 480
     implicitWidth: 480
     padding: 16
@@ -82,6 +91,10 @@ Pane {
             font: area.font
             selectionColor: area.palette.highlight
             selectedTextColor: area.palette.highlightedText
+            // A focused text area takes these keys before the window's shortcuts see them.
+            Keys.onEscapePressed: card.pressKey(Qt.Key_Escape)
+            Keys.onReturnPressed: card.pressKey(Qt.Key_Return)
+            Keys.onEnterPressed: card.pressKey(Qt.Key_Enter)
         }
     }
 
@@ -256,12 +269,10 @@ Pane {
 
     Shortcut {
         sequence: StandardKey.Cancel
-        onActivated: card.viewModel.cancel()
+        onActivated: card.pressKey(Qt.Key_Escape)
     }
-    // Return works only while Replace does.
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: replace.enabled
-        onActivated: card.viewModel.accept()
+        onActivated: card.pressKey(Qt.Key_Return)
     }
 }

@@ -11,8 +11,11 @@
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -53,6 +56,65 @@ TEST_F(OverlayControllerTest, ShowsAFocusedFloatingPanelNearThePointerWithoutSta
     settle();
     EXPECT_TRUE(provider->requests->empty());
     EXPECT_FALSE(model->isWorking());
+}
+
+// The panel follows its card as a long rewrite streams in and as the next run clears it again: it
+// hangs from its top edge, wherever the user has dragged it, and stays inside the usable area.
+TEST_F(OverlayControllerTest, ThePanelFollowsItsCardFromItsTopEdge) {
+    struct Case {
+        const char* name;
+        QPointF pointer;
+        std::optional<QPoint> draggedTo; // in the window system's top-left coordinates
+        bool pushedUp;                   // growing down would leave the usable area
+    };
+    const Case cases[] = {
+        {"mid-screen", QPointF(720, 600), std::nullopt, false},
+        {"above the bottom edge", QPointF(720, 200), std::nullopt, true},
+        {"dragged", QPointF(720, 600), QPoint(100, 40), false},
+    };
+    const auto top = [](const QRectF& frame) { return frame.y() + frame.height(); };
+    // The panel's frame, checked against where its window really is.
+    const auto frameNow = [&] {
+        const QRectF frame = controller.panel()->frame();
+        EXPECT_EQ(desktop.screens().windowPosition(frame), controller.panel()->window().position());
+        return frame;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.screens().setPointer(c.pointer);
+        auto model = makeModel();
+        controller.show(model);
+        QQuickWindow& window = controller.panel()->window();
+        if (c.draggedTo)
+            window.setPosition(*c.draggedTo);
+        const QRectF shown = frameNow();
+
+        model->run();
+        settle();
+        provider->requests->back()->producer.yield(
+            QString("A long rewrite of many words. ").repeated(40));
+        settle();
+        window.grabWindow();
+        const QRectF grown = frameNow();
+        EXPECT_GT(grown.height(), shown.height());
+        EXPECT_EQ(grown.height(), window.contentItem()->childItems().front()->implicitHeight());
+        EXPECT_EQ(grown.x(), shown.x());
+        if (c.pushedUp) {
+            EXPECT_EQ(grown.y(), 8) << "8 above the usable area's bottom edge";
+        } else {
+            EXPECT_EQ(top(grown), top(shown));
+        }
+        if (c.draggedTo) {
+            EXPECT_EQ(window.position(), *c.draggedTo) << "it stays where the user put it";
+        }
+
+        model->run();
+        settle();
+        window.grabWindow();
+        const QRectF cleared = frameNow();
+        EXPECT_EQ(cleared.height(), shown.height());
+        EXPECT_EQ(top(cleared), top(grown));
+    }
 }
 
 TEST_F(OverlayControllerTest, ShowingAgainReplacesThePanel) {

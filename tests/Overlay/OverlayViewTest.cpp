@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -58,6 +59,13 @@ protected:
         QTest::mouseClick(
             &window(), Qt::LeftButton, {},
             target.mapToScene(QPointF(target.width() / 2, target.height() / 2)).toPoint());
+    }
+    // Clicks into the text area `objectName` on its first line, where the text lies also when it is
+    // short; true when that area took the keyboard focus.
+    bool clickIntoText(const char* objectName) {
+        QQuickItem& area = item(objectName);
+        QTest::mouseClick(&window(), Qt::LeftButton, {}, area.mapToScene(QPointF(20, 8)).toPoint());
+        return window().activeFocusItem() && area.isAncestorOf(window().activeFocusItem());
     }
     ScriptedRequest& latest() { return *provider->requests->back(); }
 
@@ -125,7 +133,19 @@ TEST_F(OverlayViewTest, ShowsTheControlsOfEachState) {
     EXPECT_EQ(model->polishedText(), "The cat") << "the partial rewrite stays in the view model";
 }
 
-TEST_F(OverlayViewTest, ReturnWorksOnlyWhileReplaceDoesAndEscapeAlwaysCancels) {
+// The keys hold wherever the keyboard focus is: in the window, or in a text area the user clicked
+// into to select and copy from.
+class OverlayKeysTest : public OverlayViewTest, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        OverlayViewTest::SetUp();
+        if (*GetParam() != '\0') {
+            ASSERT_TRUE(clickIntoText(GetParam()));
+        }
+    }
+};
+
+TEST_P(OverlayKeysTest, ReturnWorksOnlyWhileReplaceDoesAndEscapeAlwaysCancels) {
     const auto pressBoth = [&](const char* state, int acceptedBefore) {
         SCOPED_TRACE(state);
         const int cancelsBefore = cancels;
@@ -158,6 +178,19 @@ TEST_F(OverlayViewTest, ReturnWorksOnlyWhileReplaceDoesAndEscapeAlwaysCancels) {
     settle();
     pressBoth("done", 1);
     EXPECT_EQ(accepted, QStringList{"The cat sat."});
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, OverlayKeysTest,
+                         testing::Values("", "originalText", "polishedText"), [](const auto& info) {
+                             return *info.param ? std::string(info.param) : "window";
+                         });
+
+TEST_F(OverlayViewTest, TheOriginalTextCanBeCopied) {
+    ASSERT_TRUE(clickIntoText("originalText"));
+    QMetaObject::invokeMethod(window().activeFocusItem(), "selectAll");
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&window(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), model->originalText());
 }
 
 TEST_F(OverlayViewTest, ToneButtonsPickTheirToneAndStayEnabledDuringARun) {
@@ -209,6 +242,9 @@ TEST_F(OverlayViewTest, ScrollingAreasStopGrowingAtTheirLimits) {
     EXPECT_EQ(item("polishedText").height(), 160);
     EXPECT_EQ(card().width(), 480);
     EXPECT_EQ(controller.panel()->frame().width(), 480);
+    QQuickItem& replace = item("replace");
+    EXPECT_LE(replace.mapToScene(QPointF(0, replace.height())).y(), window().height())
+        << "the panel grows with its card";
 }
 
 // Renders the card in each state; with QUILLET_PICTURES_DIR set, writes them there as PNG files
