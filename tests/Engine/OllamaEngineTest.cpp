@@ -208,12 +208,15 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{
             "SilentAfterText", heldOpen(200, {line(R"({"response":"Hel"})")}), {"Hel"}, timedOut},
         BodyCase{"SlowButSteadyOutlastsTheIdleTimeout",
+                 // Pieces 100 ms apart, well inside the idle timeout, for twice as long as it.
                  Response::chunked(200,
                                    {line(R"({"response":"1"})"), line(R"({"response":"2"})"),
                                     line(R"({"response":"3"})"), line(R"({"response":"4"})"),
-                                    line(R"({"response":"5"})"), line(R"({"done":true})")},
-                                   150ms),
-                 {"1", "12", "123", "1234", "12345"},
+                                    line(R"({"response":"5"})"), line(R"({"response":"6"})"),
+                                    line(R"({"response":"7"})"), line(R"({"response":"8"})"),
+                                    line(R"({"response":"9"})"), line(R"({"done":true})")},
+                                   100ms),
+                 {"1", "12", "123", "1234", "12345", "123456", "1234567", "12345678", "123456789"},
                  std::nullopt},
         BodyCase{"NotHttp",
                  Response{{Write{{}, "SSH-2.0-OpenSSH_9.2\r\n"}}},
