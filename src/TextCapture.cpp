@@ -33,11 +33,6 @@ QString appleScriptLiteral(QString text) {
     return u'"' + text + u'"';
 }
 
-std::optional<QString> frontmostBundleIdentifier() {
-    const auto frontmost = Platform::workspace().frontmostApplication();
-    return frontmost ? frontmost->bundleIdentifier() : std::nullopt;
-}
-
 // Whitespace and line breaks out: QChar::isSpace is exactly Zs, tab, U+000A to U+000D, U+0085,
 // U+2028 and U+2029, and none of them lies outside the basic plane.
 QString collapsed(const QString& text) {
@@ -72,7 +67,8 @@ std::optional<QString> TextCapture::currentSelection() {
     const Log::Channel& log = Log::capture();
     const bool secureInput = Platform::input().isSecureInputEnabled();
     log.info(QStringLiteral("Capture start. frontmost=%1 secureInput=%2")
-                 .arg(frontmostBundleIdentifier().value_or(QStringLiteral("unknown")),
+                 .arg(bundleIdentifierOf(Platform::workspace().frontmostApplication())
+                          .value_or(QStringLiteral("unknown")),
                       QVariant(secureInput).toString()));
 
     enableWebAccessibilityIfChromiumBased();
@@ -105,7 +101,7 @@ std::optional<QString> TextCapture::currentSelection() {
 
 void TextCapture::enableWebAccessibilityIfChromiumBased() {
     const auto frontmost = Platform::workspace().frontmostApplication();
-    const auto identifier = frontmost ? frontmost->bundleIdentifier() : std::nullopt;
+    const auto identifier = bundleIdentifierOf(frontmost);
     if (!identifier || !chromiumBasedBundleIDs().contains(*identifier))
         return;
     Accessibility& accessibility = Platform::accessibility();
@@ -164,7 +160,7 @@ std::optional<QString> TextCapture::rangeExtractedSelection(const ElementHandle&
 
 std::optional<QString> TextCapture::browserSelection() {
     const auto frontmost = Platform::workspace().frontmostApplication();
-    const auto identifier = frontmost ? frontmost->bundleIdentifier() : std::nullopt;
+    const auto identifier = bundleIdentifierOf(frontmost);
     if (!identifier)
         return std::nullopt;
 

@@ -60,7 +60,7 @@ bool TextReplace::accessibilityReplace(const QString& text) {
 void TextReplace::pasteReplace(const QString& text) {
     const Log::Channel& log = Log::replace();
     const auto frontmost = Platform::workspace().frontmostApplication();
-    const auto identifier = frontmost ? frontmost->bundleIdentifier() : std::nullopt;
+    const auto identifier = bundleIdentifierOf(frontmost);
     const bool secureInput = Platform::input().isSecureInputEnabled();
     log.info(
         QStringLiteral("Paste fallback. frontmost=%1 secureInput=%2")

@@ -22,6 +22,11 @@ public:
 };
 using ApplicationHandle = std::shared_ptr<RunningApplication>;
 
+// The application's bundle identifier; none when there is no application or it has none.
+inline std::optional<QString> bundleIdentifierOf(const ApplicationHandle& application) {
+    return application ? application->bundleIdentifier() : std::nullopt;
+}
+
 class Workspace {
 public:
     // Receives the newly active application; null when the desktop did not say which it is.
