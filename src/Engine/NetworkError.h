@@ -3,7 +3,7 @@
 // silent for longer than the exchange allows. Passed to the user as it is, with a plain
 // description.
 
-#include "Engine/PolishEngine.h"
+#include "Error.h"
 
 #include <QNetworkReply>
 

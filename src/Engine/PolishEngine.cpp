@@ -32,18 +32,6 @@ QString EngineError::description() const {
     Q_UNREACHABLE();
 }
 
-QString CancellationError::description() const {
-    return QStringLiteral("The operation was cancelled.");
-}
-
-std::optional<QString> userFacingMessage(const Error& error) {
-    if (error.isCancellation())
-        return std::nullopt;
-    if (auto text = error.userFacingDescription())
-        return text;
-    return error.description();
-}
-
 struct EngineStream::State {
     // The queue of the thread that created the stream: a producer on another thread delivers
     // through it without looking up the installed desktop, which may change meanwhile.

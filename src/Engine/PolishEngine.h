@@ -1,8 +1,9 @@
 #pragma once
-// The contract through which the system asks a language model for a rewrite, the errors a rewrite
-// can end with, and the stream that carries it to the consumer.
+// The contract through which the system asks a language model for a rewrite, the engines' own
+// errors, and the stream that carries a rewrite to the consumer.
 
 #include "Engine/Tone.h"
+#include "Error.h"
 
 #include <QObject>
 #include <QString>
@@ -11,19 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// An error value. Every error has a generic description; errors meant for the user also carry a
-// user-facing one; a cancellation is recognisable and never shown.
-class Error {
-public:
-    virtual ~Error() = default;
-    virtual QString description() const = 0;
-    virtual std::optional<QString> userFacingDescription() const { return std::nullopt; }
-    virtual bool isCancellation() const { return false; }
-};
-
-using ErrorPtr = std::shared_ptr<const Error>;
-Q_DECLARE_METATYPE(ErrorPtr)
 
 // The engines' own errors.
 class EngineError final : public Error {
@@ -48,17 +36,6 @@ private:
     QString unavailableMessage;
     qint64 httpStatus;
 };
-
-// The error an interrupted piece of work surfaces as.
-class CancellationError final : public Error {
-public:
-    QString description() const override;
-    bool isCancellation() const override { return true; }
-};
-
-// The text a user reads for an error: none for a cancellation, else the user-facing description
-// when the error has one, else its generic description. Every consumer of a stream uses this.
-std::optional<QString> userFacingMessage(const Error& error);
 
 class StreamContinuation;
 

@@ -3,7 +3,7 @@
 // answer a prompt with the whole reply at once. Requests block, so they are made off the main
 // thread.
 
-#include "Engine/PolishEngine.h"
+#include "Error.h"
 
 #include <QString>
 

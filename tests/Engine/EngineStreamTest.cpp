@@ -34,14 +34,6 @@ TEST(EngineError, DescribesItselfForTheUser) {
               "Invalid Ollama URL.");
 }
 
-TEST(EngineError, UserFacingMessageSkipsCancellationAndFallsBackToTheGenericText) {
-    struct PlainError final : Error {
-        QString description() const override { return "generic"; }
-    };
-    EXPECT_EQ(userFacingMessage(CancellationError()), std::nullopt);
-    EXPECT_EQ(userFacingMessage(PlainError()), "generic");
-}
-
 TEST(EngineStream, DeliversOnTheMainQueueInOrderAndNothingAfterTheEnd) {
     SimulatedDesktop desktop;
     StreamContinuation producer;
