@@ -3,6 +3,7 @@
 #include "Platform/SyntheticInput.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <array>
 #include <utility>
@@ -68,6 +69,21 @@ QString KeyboardShortcut::displayString() const {
         if (carbonModifiers & bit)
             text += QChar(symbol);
     return text + keyName(keyCode);
+}
+
+QString KeyboardShortcut::desktopDisplayString() const {
+    static constexpr std::array<std::pair<quint32, const char*>, 4> words{{
+        {cmdKey, "Ctrl"},
+        {optionKey, "Alt"},
+        {shiftKey, "Shift"},
+        {controlKey, "Super"},
+    }};
+    QStringList parts;
+    for (const auto& [bit, word] : words)
+        if (carbonModifiers & bit)
+            parts << QString::fromLatin1(word);
+    parts << keyName(keyCode);
+    return parts.join(u'+');
 }
 
 QString KeyboardShortcut::keyName(quint32 keyCode) {

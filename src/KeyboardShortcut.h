@@ -17,6 +17,10 @@ struct KeyboardShortcut {
 
     // The modifier symbols in the fixed order Control, Option, Shift, Command, then the key's name.
     QString displayString() const;
+    // The shortcut as this desktop's keyboards label it, for what the user reads: Ctrl (Command),
+    // Alt (Option), Shift, Super (Control) in this order, then the key's name, joined with "+", so
+    // "Ctrl+Alt+P".
+    QString desktopDisplayString() const;
 
     // The key's name on a US layout, or "Key " and the code for keys without one.
     static QString keyName(quint32 keyCode);

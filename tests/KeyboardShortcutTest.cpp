@@ -50,6 +50,21 @@ TEST(KeyboardShortcut, DisplaysModifiersInTheFixedOrderBeforeTheKey) {
         EXPECT_EQ(shortcut.displayString(), display) << display.toStdString();
 }
 
+TEST(KeyboardShortcut, WritesTheDesktopsWordsInTheFixedOrderJoinedByPlus) {
+    using K = KeyboardShortcut;
+    const std::vector<std::pair<KeyboardShortcut, QString>> cases{
+        {{35, K::cmdKey | K::optionKey}, "Ctrl+Alt+P"},
+        {{35, K::cmdKey | K::shiftKey | K::optionKey}, "Ctrl+Alt+Shift+P"},
+        {{49, K::cmdKey}, "Ctrl+Space"},
+        {{0, K::controlKey | K::shiftKey | K::optionKey | K::cmdKey}, "Ctrl+Alt+Shift+Super+A"},
+        {{36, K::controlKey}, "Super+\u21A9"},
+        {{35, 0}, "P"},
+        {{10, K::optionKey | 0x0001}, "Alt+Key 10"},
+    };
+    for (const auto& [shortcut, words] : cases)
+        EXPECT_EQ(shortcut.desktopDisplayString(), words) << words.toStdString();
+}
+
 TEST(KeyboardShortcut, ConvertsEventFlagsToHotKeyBitsIgnoringTheRest) {
     using K = KeyboardShortcut;
     namespace F = ModifierFlag;

@@ -1,6 +1,7 @@
 #include "Platform/Platform.h"
 
 #include "Platform/Accessibility.h"
+#include "Platform/HotKeys.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Pasteboard.h"
@@ -57,6 +58,9 @@ LanguageModel& languageModel() {
 }
 Screens& screens() {
     return require(services().screens);
+}
+HotKeys& hotKeys() {
+    return require(services().hotKeys);
 }
 
 Scope::Scope(PlatformServices services) : installed(std::move(services)), previous(current) {

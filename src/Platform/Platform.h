@@ -12,6 +12,7 @@ class Workspace;
 class ScriptRunner;
 class LanguageModel;
 class Screens;
+class HotKeys;
 
 struct PlatformServices {
     std::unique_ptr<MainQueue> mainQueue;
@@ -22,6 +23,7 @@ struct PlatformServices {
     std::unique_ptr<ScriptRunner> scripts;
     std::unique_ptr<LanguageModel> languageModel;
     std::unique_ptr<Screens> screens;
+    std::unique_ptr<HotKeys> hotKeys;
 
     PlatformServices();
     PlatformServices(PlatformServices&&) noexcept;
@@ -41,6 +43,7 @@ Workspace& workspace();
 ScriptRunner& scripts();
 LanguageModel& languageModel();
 Screens& screens();
+HotKeys& hotKeys();
 
 // Installs a set of services for the lifetime of the scope and puts back the previous set after.
 class Scope {

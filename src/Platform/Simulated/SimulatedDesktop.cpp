@@ -1,6 +1,7 @@
 #include "Platform/Simulated/SimulatedDesktop.h"
 
 #include "Platform/Simulated/SimulatedAccessibility.h"
+#include "Platform/Simulated/SimulatedHotKeys.h"
 #include "Platform/Simulated/SimulatedLanguageModel.h"
 #include "Platform/Simulated/SimulatedMainQueue.h"
 #include "Platform/Simulated/SimulatedPasteboard.h"
@@ -32,6 +33,7 @@ PlatformServices SimulatedDesktop::makeServices() {
     scriptsService = keep(services.scripts, std::make_unique<SimulatedScriptRunner>());
     languageModelService = keep(services.languageModel, std::make_unique<SimulatedLanguageModel>());
     screensService = keep(services.screens, std::make_unique<SimulatedScreens>());
+    hotKeysService = keep(services.hotKeys, std::make_unique<SimulatedHotKeys>(*queue));
     return services;
 }
 

@@ -12,6 +12,7 @@ class SimulatedWorkspace;
 class SimulatedScriptRunner;
 class SimulatedLanguageModel;
 class SimulatedScreens;
+class SimulatedHotKeys;
 
 class SimulatedDesktop {
 public:
@@ -28,6 +29,7 @@ public:
     SimulatedScriptRunner& scripts() { return *scriptsService; }
     SimulatedLanguageModel& languageModel() { return *languageModelService; }
     SimulatedScreens& screens() { return *screensService; }
+    SimulatedHotKeys& hotKeys() { return *hotKeysService; }
 
 private:
     PlatformServices makeServices();
@@ -40,5 +42,6 @@ private:
     SimulatedScriptRunner* scriptsService = nullptr;
     SimulatedLanguageModel* languageModelService = nullptr;
     SimulatedScreens* screensService = nullptr;
+    SimulatedHotKeys* hotKeysService = nullptr;
     Platform::Scope scope;
 };
