@@ -48,7 +48,8 @@ public:
     virtual ~HotKeys() = default;
 
     // Calls `handler` for every event of `kind` of any of this application's registrations, until
-    // it is removed. Null when the desktop offers no hot keys.
+    // it is removed; of several handlers for one kind, only the one installed last is called. Null
+    // when the desktop offers no hot keys.
     virtual HotKeyHandlerRef installHandler(HotKeyEventKind kind, Handler handler) = 0;
     // Claims the combination for this application under `id`. Null when it cannot be had, for
     // instance because another application holds it or it is registered already.

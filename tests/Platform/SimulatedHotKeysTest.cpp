@@ -34,6 +34,14 @@ TEST(SimulatedHotKeys, FiresLiveRegistrationsForHandlersOfTheEventsKind) {
     EXPECT_EQ(pressed, std::vector<quint32>{1});
     EXPECT_EQ(released, std::vector<quint32>{1});
 
+    std::vector<quint32> pressedLater;
+    auto laterOnPress = hotKeys.installHandler(HotKeyEventKind::pressed,
+                                               [&](HotKeyID id) { pressedLater.push_back(id.id); });
+    desktop.hotKeys().press(35, 0x0900);
+    EXPECT_EQ(pressed, std::vector<quint32>{1}) << "only the newest handler is called";
+    EXPECT_EQ(pressedLater, std::vector<quint32>{1});
+    hotKeys.removeHandler(laterOnPress);
+
     desktop.mainQueue().advance(2);
     hotKeys.unregisterHotKey(first);
     hotKeys.removeHandler(onPress);

@@ -73,13 +73,15 @@ void SimulatedHotKeys::deliver(HotKeyEventKind kind, quint32 keyCode, quint32 mo
     const auto index = liveRegistration(keyCode, modifiers);
     if (!index)
         return;
-    const HotKeyID id = attempts[*index].id;
-    // A handler may remove itself or others while it runs.
-    const auto current = handlers;
+    const auto newest =
+        std::find_if(handlers.rbegin(), handlers.rend(),
+                     [&](const auto& installed) { return installed->kind == kind; });
+    if (newest == handlers.rend())
+        return;
+    // Held here: the handler may remove itself while it runs.
+    const std::shared_ptr<InstalledHandler> handler = *newest;
     insideCallback = true;
-    for (const auto& installed : current)
-        if (installed->kind == kind)
-            installed->handler(id);
+    handler->handler(attempts[*index].id);
     insideCallback = false;
 }
 

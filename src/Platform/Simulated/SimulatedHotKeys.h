@@ -33,8 +33,9 @@ public:
 
     // Control: another application holds the combination, so registering it is refused.
     void holdByAnotherApplication(quint32 keyCode, quint32 modifiers);
-    // Control: the user presses or releases a combination. Handlers of that kind are called with
-    // the identifier of the live registration of the combination; nothing happens without one.
+    // Control: the user presses or releases a combination. The newest handler of that kind is
+    // called with the identifier of the combination's live registration; nothing happens without
+    // one.
     void press(quint32 keyCode, quint32 modifiers);
     void release(quint32 keyCode, quint32 modifiers);
 
