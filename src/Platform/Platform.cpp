@@ -1,6 +1,7 @@
 #include "Platform/Platform.h"
 
 #include "Platform/Accessibility.h"
+#include "Platform/Alerts.h"
 #include "Platform/HotKeys.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/MainQueue.h"
@@ -61,6 +62,9 @@ Screens& screens() {
 }
 HotKeys& hotKeys() {
     return require(services().hotKeys);
+}
+Alerts& alerts() {
+    return require(services().alerts);
 }
 
 Scope::Scope(PlatformServices services) : installed(std::move(services)), previous(current) {

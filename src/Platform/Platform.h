@@ -13,6 +13,7 @@ class ScriptRunner;
 class LanguageModel;
 class Screens;
 class HotKeys;
+class Alerts;
 
 struct PlatformServices {
     std::unique_ptr<MainQueue> mainQueue;
@@ -24,6 +25,7 @@ struct PlatformServices {
     std::unique_ptr<LanguageModel> languageModel;
     std::unique_ptr<Screens> screens;
     std::unique_ptr<HotKeys> hotKeys;
+    std::unique_ptr<Alerts> alerts;
 
     PlatformServices();
     PlatformServices(PlatformServices&&) noexcept;
@@ -44,6 +46,7 @@ ScriptRunner& scripts();
 LanguageModel& languageModel();
 Screens& screens();
 HotKeys& hotKeys();
+Alerts& alerts();
 
 // Installs a set of services for the lifetime of the scope and puts back the previous set after.
 class Scope {

@@ -1,6 +1,7 @@
 #include "Platform/Simulated/SimulatedDesktop.h"
 
 #include "Platform/Simulated/SimulatedAccessibility.h"
+#include "Platform/Simulated/SimulatedAlerts.h"
 #include "Platform/Simulated/SimulatedHotKeys.h"
 #include "Platform/Simulated/SimulatedLanguageModel.h"
 #include "Platform/Simulated/SimulatedMainQueue.h"
@@ -34,6 +35,7 @@ PlatformServices SimulatedDesktop::makeServices() {
     languageModelService = keep(services.languageModel, std::make_unique<SimulatedLanguageModel>());
     screensService = keep(services.screens, std::make_unique<SimulatedScreens>());
     hotKeysService = keep(services.hotKeys, std::make_unique<SimulatedHotKeys>(*queue));
+    alertsService = keep(services.alerts, std::make_unique<SimulatedAlerts>(*queue));
     return services;
 }
 

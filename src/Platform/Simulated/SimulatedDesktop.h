@@ -13,6 +13,7 @@ class SimulatedScriptRunner;
 class SimulatedLanguageModel;
 class SimulatedScreens;
 class SimulatedHotKeys;
+class SimulatedAlerts;
 
 class SimulatedDesktop {
 public:
@@ -30,6 +31,7 @@ public:
     SimulatedLanguageModel& languageModel() { return *languageModelService; }
     SimulatedScreens& screens() { return *screensService; }
     SimulatedHotKeys& hotKeys() { return *hotKeysService; }
+    SimulatedAlerts& alerts() { return *alertsService; }
 
 private:
     PlatformServices makeServices();
@@ -43,5 +45,6 @@ private:
     SimulatedLanguageModel* languageModelService = nullptr;
     SimulatedScreens* screensService = nullptr;
     SimulatedHotKeys* hotKeysService = nullptr;
+    SimulatedAlerts* alertsService = nullptr;
     Platform::Scope scope;
 };
