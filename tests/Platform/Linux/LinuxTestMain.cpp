@@ -1,0 +1,11 @@
+// Runs the Linux backend's tests inside a Qt application on the private desktop's X server.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

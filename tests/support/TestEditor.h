@@ -1,0 +1,55 @@
+#pragma once
+// One of the small editors of tests/desktop (GTK 3 entry, GTK 4 text view, Qt line or text edit),
+// run as a child process on the private desktop. The test sets its text and selection and sees what
+// the editor itself reports (its text after each change, the menu items chosen), so a result read
+// through the desktop services can be checked against the application's own view.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+class TestEditor {
+public:
+    enum class Kind { gtk3Entry, gtk4TextView, qtLineEdit, qtTextEdit };
+
+    // How long a wait for the editor gives up after: generous, since starting a toolkit on a
+    // loaded machine can take seconds.
+    static constexpr std::chrono::milliseconds patience{15000};
+
+    // A name for test output: "Gtk3Entry", "Gtk4TextView", "QtLineEdit", "QtTextEdit".
+    static const char* name(Kind kind);
+
+    // Starts the editor; check `waitUntilReady()` before using it.
+    explicit TestEditor(Kind kind);
+    // Closes its stdin, which quits it, and waits for it.
+    ~TestEditor();
+    TestEditor(const TestEditor&) = delete;
+    TestEditor& operator=(const TestEditor&) = delete;
+
+    // True once the editor's text field has keyboard focus.
+    bool waitUntilReady();
+    qint64 processId() const;
+
+    // Holds `before + selected + after` with `selected` selected, and waits until the editor says
+    // it holds it.
+    bool hold(const QString& before, const QString& selected, const QString& after);
+    // True once the text the editor last reported is `expected`.
+    bool waitForText(const QString& expected);
+    // The text it last reported.
+    QString text() const;
+    // True once the menu item `name` ("paste", "paste-plain") was chosen.
+    bool waitForActivation(const QString& name);
+    // The menu items chosen so far, in order.
+    QStringList activations() const;
+
+private:
+    void readMessages();
+
+    QProcess process;
+    QByteArray pending;
+    bool ready = false;
+    QStringList texts;
+    QStringList chosen;
+};
