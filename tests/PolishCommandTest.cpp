@@ -11,8 +11,10 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <vector>
 
@@ -53,6 +55,11 @@ protected:
     void store(const QString& key, const QString& value) {
         QSettings(config.filePath("Quillet/Quillet.conf"), QSettings::IniFormat)
             .setValue(key, value);
+    }
+    QString stored(const QString& key) const {
+        return QSettings(config.filePath("Quillet/Quillet.conf"), QSettings::IniFormat)
+            .value(key)
+            .toString();
     }
 
     Result polish(const QStringList& arguments, const QByteArray& draft) {
@@ -116,16 +123,46 @@ TEST_F(PolishCommandTest, StreamsEachCleanedSnapshotAsAJsonLineBeforeTheFinalRew
                              "I have an apple.\nThanks.\n");
 }
 
+// An error status answered in one piece: the network layer has read the whole answer, and queued
+// its error, before the command sees the head.
+Response wholeErrorAnswer(int status) {
+    return Response{{LoopbackHttpServer::Write{
+        {},
+        Response::head(status, "Content-Length: 16\r\nConnection: close\r\n") +
+            R"({"error":"boom"})"}}};
+}
+
 TEST_F(PolishCommandTest, PrintsTheUsersTextOfAFailureAndExitsNonZero) {
+    // A plain HTTP server answers the greeting of a secure connection with a 400 and closes.
+    QTcpServer plainServer;
+    ASSERT_TRUE(plainServer.listen(QHostAddress::LocalHost));
+    QObject::connect(&plainServer, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = plainServer.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        }
+    });
     struct Case {
         const char* what;
         std::function<void()> arrange;
         QString errors;
     };
     const std::vector<Case> cases{
-        {"HTTP error",
+        {"HTTP 404", [&] { server.respondWith(wholeErrorAnswer(404)); },
+         "The local model request failed (HTTP 404).\n"},
+        {"HTTP 500", [&] { server.respondWith(wholeErrorAnswer(500)); },
+         "The local model request failed (HTTP 500).\n"},
+        {"HTTP 500 in pieces",
          [&] { server.respondWith(Response::chunked(500, {line(R"({"error":"boom"})")})); },
          "The local model request failed (HTTP 500).\n"},
+        {"secure address of a plain server",
+         [&] {
+             store("ollamaBaseURL", QString("https://127.0.0.1:%1").arg(plainServer.serverPort()));
+         },
+         "An SSL error has occurred and a secure connection to the server cannot be made.\n"},
         {"blank reply",
          [&] {
              server.respondWith(Response::chunked(
@@ -144,14 +181,22 @@ TEST_F(PolishCommandTest, PrintsTheUsersTextOfAFailureAndExitsNonZero) {
              ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
              store("ollamaBaseURL", QString("http://127.0.0.1:%1").arg(closed.serverPort()));
          },
-         "Could not connect to the server.\n"},
+         "Could not connect to the server at <server>.\n"},
     };
+    // Nothing but the one line of ours reaches standard error, streaming or not.
     for (const Case& c : cases) {
-        c.arrange();
-        const Result result = polish({}, "i has a apple");
-        EXPECT_EQ(result.exitCode, 1) << c.what;
-        EXPECT_EQ(result.output, "") << c.what;
-        EXPECT_EQ(result.errors, c.errors) << c.what;
+        for (const QStringList& arguments : {QStringList{}, QStringList{"--stream"}}) {
+            store("ollamaBaseURL", server.baseURL());
+            c.arrange();
+            const Result result = polish(arguments, "i has a apple");
+            const std::string what = c.what + (" " + arguments.join("")).toStdString();
+            EXPECT_EQ(result.exitCode, 1) << what;
+            const QString server = QUrl(stored("ollamaBaseURL")).authority();
+            EXPECT_EQ(result.errors, QString(c.errors).replace("<server>", server)) << what;
+            if (arguments.isEmpty()) {
+                EXPECT_EQ(result.output, "") << what;
+            }
+        }
     }
 }
 

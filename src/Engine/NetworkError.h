@@ -1,7 +1,7 @@
 #pragma once
 // A transport failure of an HTTP exchange: the connection could not be made, broke off, or stayed
 // silent for longer than the exchange allows. Passed to the user as it is, with a plain
-// description.
+// description that names the server where that helps.
 
 #include "Error.h"
 
@@ -9,17 +9,17 @@
 
 class NetworkError final : public Error {
 public:
-    // `detail` is the network layer's own text, shown for failures without a description of ours.
-    static ErrorPtr fromReply(QNetworkReply::NetworkError code, const QString& detail);
-    // The exchange went without any data for longer than its idle timeout.
-    static ErrorPtr timedOut();
+    // The failure `reply` ended with. A reply that ends cancelled while its owner still listens
+    // is one whose idle timeout fired: the owner's own stop disconnects it first.
+    static ErrorPtr fromReply(const QNetworkReply& reply);
 
     QNetworkReply::NetworkError code() const { return errorCode; }
     QString description() const override;
 
 private:
-    NetworkError(QNetworkReply::NetworkError code, QString detail);
+    NetworkError(QNetworkReply::NetworkError code, QString detail, QString server);
 
     QNetworkReply::NetworkError errorCode;
     QString detail;
+    QString server; // "host:port"
 };

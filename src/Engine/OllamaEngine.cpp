@@ -29,11 +29,15 @@ std::optional<QUrl> endpoint(const QString& baseURL, QLatin1String path) {
 }
 
 // Every exchange runs on the main thread's event loop through one manager, owned by the
-// application so that it goes before the event loop does.
+// application so that it goes before the event loop does. It goes at the very start of the
+// application's end: its network thread closes the cached connections as it stops, and a TLS
+// connection closed once the application object is gone makes Qt warn on the terminal.
 QNetworkAccessManager& network() {
     static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
+    if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
+        qAddPostRoutine([] { delete manager; });
+    }
     return *manager;
 }
 
@@ -59,14 +63,20 @@ public:
     explicit Exchange(QNetworkReply* reply) : reply(reply) { reply->setParent(this); }
 
     // Closes the connection; the reply's last signals no longer reach this exchange, so a reply
-    // that ends cancelled without a stop is one whose idle timeout fired.
+    // that ends cancelled without a stop is one whose idle timeout fired. The reply is deleted
+    // rather than aborted: an abort raises an error of its own, which clashes with the one the
+    // network layer may already have queued (an error status, a failed handshake) and makes Qt
+    // warn on the terminal. Deleting it later lets the handler that stops it return first.
     void stop() {
+        if (!reply)
+            return;
         disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
+        reply->deleteLater();
+        reply = nullptr;
     }
 
 protected:
-    QNetworkReply* const reply;
+    QPointer<QNetworkReply> reply;
 };
 
 // Answers once, at the response head or at the end of the exchange, and never reads the body.
@@ -165,7 +175,7 @@ private:
         if (*status != 200)
             return fail(EngineError::http(*status));
         if (reply->error() != QNetworkReply::NoError)
-            return fail(transportFailure());
+            return fail(NetworkError::fromReply(*reply));
         // The last line may lack its terminator.
         if (readLines() && (pending.isEmpty() || handleLine(pending)))
             finish();
@@ -180,13 +190,7 @@ private:
             (code >= QNetworkReply::ProtocolUnknownError && code <= QNetworkReply::ProtocolFailure))
             return EngineError::unavailable(
                 QStringLiteral("No response from Ollama. Is it running?"));
-        return transportFailure();
-    }
-
-    ErrorPtr transportFailure() const {
-        if (reply->error() == QNetworkReply::OperationCanceledError)
-            return NetworkError::timedOut();
-        return NetworkError::fromReply(reply->error(), reply->errorString());
+        return NetworkError::fromReply(*reply);
     }
 
     void finish() {

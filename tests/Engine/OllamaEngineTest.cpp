@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTest>
+#include <QUrl>
 
 #include <tuple>
 
@@ -79,6 +80,17 @@ QString refusedBaseURL() {
     return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
 }
 
+std::optional<QString> withServer(std::optional<QString> error, const QString& baseURL) {
+    if (error)
+        error->replace("<server>", QUrl(baseURL).authority());
+    return error;
+}
+
+TEST(OllamaEngineTimeouts, DefaultToTwoSecondsForTheProbeAndAMinuteForAGeneration) {
+    EXPECT_EQ(OllamaEngine::Timeouts{}.probe, 2s);
+    EXPECT_EQ(OllamaEngine::Timeouts{}.generate, 60s);
+}
+
 class OllamaEngineTest : public testing::Test {
 protected:
     OllamaEngine engine(const QString& suffix = {}) const {
@@ -89,7 +101,8 @@ protected:
     LoopbackHttpServer server;
 };
 
-const QString timedOut = "The request timed out.";
+// Errors that name the server say "<server>" for its address in the tables.
+const QString timedOut = "The request to the server at <server> timed out.";
 const QString noText = "The model returned no text.";
 const QByteArray megabyte(1 << 20, 'a');
 
@@ -110,7 +123,7 @@ TEST_P(OllamaAnswer, BecomesSnapshotsAndOneEnd) {
 
     ASSERT_TRUE(outcome.waitForEnd());
     EXPECT_EQ(outcome.elements, c.elements);
-    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.error, withServer(c.error, server.baseURL()));
     if (c.response.ending == Response::Ending::hold) {
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return server.connectionsClosedByClient() == 1; }, safetyMs))
@@ -200,6 +213,10 @@ INSTANTIATE_TEST_SUITE_P(
                  Response::chunked(404, {line(R"({"response":"unread"})")}),
                  {},
                  "The local model request failed (HTTP 404)."},
+        BodyCase{"OtherSuccessStatusIsNot200",
+                 Response::chunked(201, {line(R"({"response":"unread"})")}),
+                 {},
+                 "The local model request failed (HTTP 201)."},
         BodyCase{"Status500EndsAtTheHead",
                  Response::headThenSilence(500),
                  {},
@@ -218,6 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    100ms),
                  {"1", "12", "123", "1234", "12345", "123456", "1234567", "12345678", "123456789"},
                  std::nullopt},
+        BodyCase{"UndecodableCompressedBody",
+                 Response{{Write{{},
+                                 Response::head(200, "Content-Encoding: gzip\r\n"
+                                                     "Connection: close\r\n") +
+                                     "not gzip"}}},
+                 {},
+                 "A network error occurred (Decompression failed)."},
         BodyCase{"NotHttp",
                  Response{{Write{{}, "SSH-2.0-OpenSSH_9.2\r\n"}}},
                  {},
@@ -333,6 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
     , OllamaProbe,
     testing::Values(ProbeCase{"Status200", Response::untilClose(200, {R"({"models":[]})"}), true},
                     ProbeCase{"Status200WithAnEndlessBody", Response::headThenSilence(200), true},
+                    ProbeCase{"Status204", Response::untilClose(204, {}), false},
                     ProbeCase{"Status500", Response::untilClose(500, {}), false},
                     ProbeCase{"SlowHead",
                               Response{{Write{2s, Response::head(200, "Connection: close\r\n")}}},
@@ -350,11 +375,12 @@ class OllamaUnreachable : public OllamaEngineTest,
                           public testing::WithParamInterface<AddressCase> {};
 
 TEST_P(OllamaUnreachable, FailsTheStreamAndTheProbe) {
-    const OllamaEngine unreachable(GetParam().baseURL(), "llama3.2", shortTimeouts);
+    const QString baseURL = GetParam().baseURL();
+    const OllamaEngine unreachable(baseURL, "llama3.2", shortTimeouts);
     auto stream = unreachable.stream("draft", Tone::fixGrammar);
     Outcome outcome(*stream);
     ASSERT_TRUE(outcome.waitForEnd());
-    EXPECT_EQ(outcome.error, GetParam().error);
+    EXPECT_EQ(outcome.error, withServer(GetParam().error, baseURL));
     EXPECT_TRUE(outcome.elements.isEmpty());
     EXPECT_EQ(probe(unreachable), false);
 }
@@ -371,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"UnclosedIPv6", [] { return QString("http://[::1:11434"); }, invalidURL},
         AddressCase{"NotAnHttpScheme", [] { return QString("ftp://127.0.0.1:11434"); },
                     "No response from Ollama. Is it running?"},
-        AddressCase{"RefusedPort", refusedBaseURL, "Could not connect to the server."}),
+        AddressCase{"RefusedPort", refusedBaseURL, "Could not connect to the server at <server>."}),
     [](const testing::TestParamInfo<AddressCase>& info) { return info.param.name; });
 
 } // namespace

@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"singleMarkKept", "\"", "\""}, CleanCase{"emptyQuotes", "\"\"", ""},
         CleanCase{"twoLayersKeepTheInner", QStringLiteral(u"\u201C 'Hello there' \u201D"),
                   "'Hello there'"},
+        CleanCase{"firstMatchingPairOnly", QStringLiteral(u"\"\u201CHi\u201D\""),
+                  QStringLiteral(u"\u201CHi\u201D")},
         CleanCase{"apostrophes", "'Hello'", "Hello"},
         CleanCase{"curlyDouble", QStringLiteral(u"\u201CHello\u201D"), "Hello"},
         CleanCase{"curlySingle", QStringLiteral(u"\u2018Hello\u2019"), "Hello"},
