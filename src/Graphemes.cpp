@@ -65,6 +65,15 @@ bool isBoundary(const QString& text, qsizetype utf16Offset) {
     return scan.iterator.isBoundary(int32_t(utf16Offset));
 }
 
+void forEach(const QString& text, const std::function<void(QStringView)>& visit) {
+    if (text.isEmpty())
+        return;
+    ClusterScan scan(text);
+    qsizetype start = scan.iterator.first();
+    for (qsizetype end; (end = scan.iterator.next()) != icu::BreakIterator::DONE; start = end)
+        visit(QStringView(text).sliced(start, end - start));
+}
+
 QString first(const QString& text) {
     if (text.isEmpty())
         return {};

@@ -4,6 +4,9 @@
 // combining marks is always one character.
 
 #include <QString>
+#include <QStringView>
+
+#include <functional>
 
 namespace Graphemes {
 
@@ -13,6 +16,9 @@ qsizetype count(const QString& text);
 // Whether `utf16Offset` falls between two clusters. Both ends of the text are boundaries; an offset
 // inside a cluster (including inside a surrogate pair) or outside the text is not.
 bool isBoundary(const QString& text, qsizetype utf16Offset);
+
+// Calls `visit` with each cluster of `text` in order, as a view into `text`.
+void forEach(const QString& text, const std::function<void(QStringView)>& visit);
 
 // The first and the last cluster of `text`; empty for an empty text.
 QString first(const QString& text);

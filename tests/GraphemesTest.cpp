@@ -26,9 +26,13 @@ const QString hangul = QStringLiteral(u"\u1100\u1161\u11A8"); // conjoining jamo
 
 class GraphemesClusters : public testing::TestWithParam<ClusterCase> {};
 
-// Every case gives its expected split; count, first, last and the boundaries all follow from it.
+// Every case gives its expected split; the visited clusters, count, first, last and the boundaries
+// all follow from it.
 TEST_P(GraphemesClusters, SplitAsUserPerceivedCharacters) {
     const auto& [name, text, clusters] = GetParam();
+    std::vector<QString> visited;
+    Graphemes::forEach(text, [&](QStringView cluster) { visited.push_back(cluster.toString()); });
+    EXPECT_EQ(visited, clusters);
     EXPECT_EQ(Graphemes::count(text), qsizetype(clusters.size()));
     EXPECT_EQ(Graphemes::first(text), clusters.empty() ? QString() : clusters.front());
     EXPECT_EQ(Graphemes::last(text), clusters.empty() ? QString() : clusters.back());

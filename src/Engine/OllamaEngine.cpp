@@ -1,13 +1,12 @@
 #include "Engine/OllamaEngine.h"
 
+#include "Engine/HttpClient.h"
 #include "Engine/NetworkError.h"
 #include "Engine/OllamaWire.h"
 #include "Engine/PromptBuilder.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 
-#include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -26,19 +25,6 @@ std::optional<QUrl> endpoint(const QString& baseURL, QLatin1String path) {
     if (url.path().startsWith(QLatin1String("//")))
         url.setPath(QLatin1String("/.") + url.path());
     return url;
-}
-
-// Every exchange runs on the main thread's event loop through one manager, owned by the
-// application so that it goes before the event loop does. It goes at the very start of the
-// application's end: its network thread closes the cached connections as it stops, and a TLS
-// connection closed once the application object is gone makes Qt warn on the terminal.
-QNetworkAccessManager& network() {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-        qAddPostRoutine([] { delete manager; });
-    }
-    return *manager;
 }
 
 std::optional<int> httpStatus(const QNetworkReply& reply) {
@@ -241,7 +227,7 @@ void OllamaEngine::isAvailable(std::function<void(bool)> answer) const {
     }
     QNetworkRequest request(*url);
     request.setTransferTimeout(int(timeouts.probe.count()));
-    new Probe(network().get(request), std::move(answer));
+    new Probe(HttpClient::shared().get(request), std::move(answer));
 }
 
 std::unique_ptr<EngineStream> OllamaEngine::stream(const QString& text, Tone tone) const {
@@ -257,5 +243,5 @@ std::unique_ptr<EngineStream> OllamaEngine::stream(const QString& text, Tone ton
     request.setTransferTimeout(int(timeouts.generate.count()));
     const QByteArray body = OllamaWire::encodeRequest(modelName, PromptBuilder::userPrompt(text),
                                                       PromptBuilder::instructions(tone));
-    return Generation::start(network().post(request, body));
+    return Generation::start(HttpClient::shared().post(request, body));
 }
