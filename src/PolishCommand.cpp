@@ -16,13 +16,23 @@ constexpr int success = 0;
 constexpr int rewriteFailed = 1;
 constexpr int wrongUsage = 2;
 
-const QString helpText = QStringLiteral(R"(Usage: quillet polish [--tone TONE] [--stream]
+// "fixGrammar, professional, friendly or concise"
+QString toneChoices() {
+    QStringList names;
+    for (Tone tone : Tones::all)
+        names << Tones::rawValue(tone);
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+QString helpText() {
+    return QStringLiteral(R"(Usage: quillet polish [--tone TONE] [--stream]
 
 Reads a draft from standard input, rewrites it with the engine chosen in Quillet's settings and
 prints the rewrite, cleaned and trimmed, to standard output followed by a line break.
 
 Options:
-  --tone TONE   fixGrammar, professional, friendly or concise
+  --tone TONE   %1
                 (default: the default tone of the settings)
   --stream      also print each snapshot of the rewrite as it arrives: one line per snapshot,
                 the whole cleaned rewrite so far as a JSON string (so line breaks in it are
@@ -35,7 +45,9 @@ by default ~/.config/Quillet/Quillet.conf). The command needs no display and sho
 
 Exit status: 0 when the rewrite was printed; 1 when the engine failed or returned no text, with
 the reason the app would show on standard error; 2 for an empty draft or wrong arguments.
-)");
+)")
+        .arg(toneChoices());
+}
 
 // Standard output and standard error, written through at once so a reader sees each snapshot
 // as it comes.
@@ -74,6 +86,16 @@ QString jsonLine(const QString& text) {
     return QString::fromUtf8(array.sliced(1, array.size() - 2)) + u'\n';
 }
 
+// The parser names an unknown option without its dashes; the user reads it as typed. A long
+// option takes two dashes and a single letter one, as the parser reads them.
+QString parseProblem(const QCommandLineParser& parser) {
+    if (parser.unknownOptionNames().isEmpty())
+        return parser.errorText();
+    const QString name = parser.unknownOptionNames().first();
+    return QStringLiteral("Unknown option '%1%2'.")
+        .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+}
+
 QString readDraft() {
     QFile input;
     input.open(stdin, QIODevice::ReadOnly);
@@ -93,20 +115,20 @@ int run(const QStringList& arguments, const EngineProvider& provider, const Sett
     parser.addOptions({toneOption, streamOption, helpOption});
 
     if (!parser.parse(QStringList{QStringLiteral("quillet polish")} + arguments))
-        return terminal.usageError(parser.errorText());
+        return terminal.usageError(parseProblem(parser));
     if (!parser.positionalArguments().isEmpty())
         return terminal.usageError(
-            QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
     if (parser.isSet(helpOption)) {
-        terminal.print(helpText);
+        terminal.print(helpText());
         return success;
     }
     Tone tone = settings.defaultTone();
     if (parser.isSet(toneOption)) {
         const auto chosen = Tones::fromRawValue(parser.value(toneOption));
         if (!chosen)
-            return terminal.usageError(
-                QStringLiteral("unknown tone '%1'.").arg(parser.value(toneOption)));
+            return terminal.usageError(QStringLiteral("Unknown tone '%1'. Choose %2.")
+                                           .arg(parser.value(toneOption), toneChoices()));
         tone = *chosen;
     }
     const bool streaming = parser.isSet(streamOption);
@@ -114,7 +136,7 @@ int run(const QStringList& arguments, const EngineProvider& provider, const Sett
     const QString draft = readDraft();
     if (draft.isEmpty())
         return terminal.usageError(
-            QStringLiteral("nothing to polish: standard input holds no text."));
+            QStringLiteral("Nothing to polish: standard input holds no text."));
 
     QEventLoop loop;
     std::unique_ptr<PolishEngine> engine;

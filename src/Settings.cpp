@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -32,22 +33,22 @@ std::optional<QString> storedString(const QSettings& store, const QString& key) 
     return value.toString();
 }
 
-// A stored shortcut integer: nothing when the key is absent or holds a number no 32-bit key code or
-// modifier set can be (only possible by editing the file by hand); a non-numeric value reads as 0.
+// A stored shortcut integer. Any number reads as an integer, so "12.0" is 12; one that no 32-bit
+// key code or modifier set can be (a fraction, a negative or too large a number: only possible by
+// editing the file by hand) reads as absent, and so does an absent key; a non-numeric value reads
+// as 0.
 std::optional<quint32> storedUInt32(const QSettings& store, const QString& key) {
     if (!store.contains(key))
         return std::nullopt;
-    const QVariant value = store.value(key);
-    bool isInteger = false;
-    const qlonglong integer = value.toLongLong(&isInteger);
-    if (isInteger) {
-        if (integer < 0 || integer > qlonglong(std::numeric_limits<quint32>::max()))
-            return std::nullopt;
-        return quint32(integer);
-    }
     bool isNumber = false;
-    value.toDouble(&isNumber);
-    return isNumber ? std::nullopt : std::optional<quint32>(0);
+    const double number = store.value(key).toDouble(&isNumber);
+    if (!isNumber)
+        return 0;
+    // A NaN fails the first comparison, an infinity the range.
+    if (number != std::floor(number) || number < 0 ||
+        number > double(std::numeric_limits<quint32>::max()))
+        return std::nullopt;
+    return quint32(number);
 }
 
 } // namespace

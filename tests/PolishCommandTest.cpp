@@ -207,13 +207,17 @@ TEST_F(PolishCommandTest, RefusesAnEmptyDraftOrWrongArgumentsWithoutAskingTheMod
         QString problem;
     };
     const std::vector<Case> cases{
-        {{}, " \n\t\n ", "nothing to polish: standard input holds no text."},
-        {{}, "", "nothing to polish"},
-        {{"--tone", "loud"}, "text", "unknown tone 'loud'."},
-        {{"--tone", "Concise"}, "text", "unknown tone 'Concise'."},
+        {{}, " \n\t\n ", "Nothing to polish: standard input holds no text."},
+        {{}, "", "Nothing to polish"},
+        {{"--tone", "loud"},
+         "text",
+         "Unknown tone 'loud'. Choose fixGrammar, professional, friendly or concise."},
+        {{"--tone", "Professional"}, "text", "Unknown tone 'Professional'. Choose"},
         {{"--tone"}, "text", "Missing value after '--tone'."},
-        {{"--shout"}, "text", "Unknown option 'shout'."},
-        {{"now"}, "text", "unexpected argument 'now'."},
+        {{"--shout"}, "text", "Unknown option '--shout'."},
+        {{"--shout=loud"}, "text", "Unknown option '--shout'."},
+        {{"-x"}, "text", "Unknown option '-x'."},
+        {{"now"}, "text", "Unexpected argument 'now'."},
     };
     for (const Case& c : cases) {
         const Result result = polish(c.arguments, c.draft);
