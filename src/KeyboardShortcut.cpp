@@ -94,6 +94,14 @@ QString KeyboardShortcut::keyName(quint32 keyCode) {
     return QStringLiteral("Key %1").arg(keyCode);
 }
 
+std::optional<quint32> KeyboardShortcut::keyCodeNamed(const QString& name) {
+    const NameTable& names = letterNames();
+    for (auto entry = names.cbegin(); entry != names.cend(); ++entry)
+        if (entry.value() == name)
+            return entry.key();
+    return std::nullopt;
+}
+
 quint32 KeyboardShortcut::carbonModifiersFrom(quint64 modifierFlags) {
     static constexpr std::array<std::pair<quint64, quint32>, 4> bits{{
         {ModifierFlag::command, cmdKey},

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 struct KeyboardShortcut {
     // Hot-key modifier bits.
     static constexpr quint32 cmdKey = 0x0100;
@@ -24,6 +26,9 @@ struct KeyboardShortcut {
 
     // The key's name on a US layout, or "Key " and the code for keys without one.
     static QString keyName(quint32 keyCode);
+    // The key code of the US-layout key printed with `name` ("P" gives 35), for the keys named by
+    // the character they type; none for any other name.
+    static std::optional<quint32> keyCodeNamed(const QString& name);
     // The hot-key modifier bits of a set of event modifier flags (ModifierFlag); flags without a
     // hot-key counterpart (Caps Lock, Function, ...) are ignored.
     static quint32 carbonModifiersFrom(quint64 modifierFlags);
