@@ -3,9 +3,11 @@
 
 #include "Engine/PromptBuilder.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/Snapshots.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -116,11 +118,15 @@ TEST_F(PolishCommandTest, StreamsEachCleanedSnapshotAsAJsonLineBeforeTheFinalRew
     server.respondWith(chattyReply);
     const Result result = polish({"--stream"}, "i has a apple");
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
-    EXPECT_EQ(result.output, "\"\"\n"
-                             "\"I have\"\n"
-                             "\"I have an apple.\\nThanks.\"\n"
-                             "\n"
-                             "I have an apple.\nThanks.\n");
+
+    const qsizetype emptyLine = result.output.indexOf("\n\n");
+    ASSERT_GE(emptyLine, 0) << result.output.toStdString();
+    QStringList snapshots;
+    for (const QString& json : result.output.first(emptyLine).split(u'\n'))
+        snapshots << QJsonDocument::fromJson('[' + json.toUtf8() + ']').array().at(0).toString();
+    EXPECT_TRUE(coalescedFrom(snapshots, {"", "I have", "I have an apple.\nThanks."}))
+        << result.output.toStdString();
+    EXPECT_EQ(result.output.sliced(emptyLine + 2), "I have an apple.\nThanks.\n");
 }
 
 // An error status answered in one piece: the network layer has read the whole answer, and queued

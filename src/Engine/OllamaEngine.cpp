@@ -110,8 +110,10 @@ private:
         connect(reply, &QNetworkReply::finished, this, &Generation::exchangeEnded);
     }
 
-    // A status other than 200 ends the stream before its body is read.
+    // A status other than 200 ends the stream before its body is read. The read buffer is bounded
+    // only now: Qt 6.4 loses a size set before its network thread has started the request.
     void headArrived() {
+        reply->setReadBufferSize(OllamaEngine::readBufferSize);
         const auto status = answeringStatus(*reply);
         if (status && *status != 200)
             fail(EngineError::http(*status));
@@ -130,11 +132,16 @@ private:
         }
         pending.remove(0, lineStart);
         scanFrom = pending.size();
+        if (pending.size() > OllamaEngine::longestLine)
+            return failTooLong();
+        publish();
         return true;
     }
 
     // The carriage return of a CRLF terminator is JSON whitespace, so it needs no removing.
     bool handleLine(QByteArrayView line) {
+        if (line.size() > OllamaEngine::longestLine)
+            return failTooLong();
         const auto chunk = OllamaWire::decodeChunk(line);
         if (!chunk)
             return true;
@@ -144,8 +151,10 @@ private:
             return false;
         }
         if (!chunk->response.isEmpty()) {
+            if (text.size() + chunk->response.size() > OllamaEngine::longestRewrite)
+                return failTooLong();
             text += chunk->response;
-            continuation.yield(text.trimmed());
+            unpublished = true;
         }
         if (chunk->done) {
             finish();
@@ -179,7 +188,16 @@ private:
         return NetworkError::fromReply(*reply);
     }
 
+    // One snapshot for all the pieces of one read: the stream would deliver only the last of them
+    // anyway, and a trimmed copy of the whole text per piece would make a burst cost the square of
+    // its length.
+    void publish() {
+        if (std::exchange(unpublished, false))
+            continuation.yield(text.trimmed());
+    }
+
     void finish() {
+        publish();
         stop();
         if (text.trimmed().isEmpty())
             continuation.fail(EngineError::empty());
@@ -188,12 +206,21 @@ private:
     }
 
     void fail(ErrorPtr error) {
+        publish();
         stop();
         continuation.fail(std::move(error));
     }
 
+    // Returns false, like a line that ended the stream.
+    bool failTooLong() {
+        fail(EngineError::unavailable(OllamaEngine::replyTooLongMessage()));
+        return false;
+    }
+
     StreamContinuation continuation;
     QString text;
+    // Pieces appended since the last snapshot.
+    bool unpublished = false;
     // The bytes of the line still arriving, and how far they were searched for its end.
     QByteArray pending;
     qsizetype scanFrom = 0;
@@ -213,6 +240,10 @@ QString OllamaEngine::defaultBaseURL() {
 
 QString OllamaEngine::defaultModel() {
     return QStringLiteral("llama3.2");
+}
+
+QString OllamaEngine::replyTooLongMessage() {
+    return QStringLiteral("The reply from Ollama was too long.");
 }
 
 QString OllamaEngine::displayName() const {

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <mutex>
+
 EngineError::EngineError(Kind kind, QString message, qint64 status)
     : errorKind(kind), unavailableMessage(std::move(message)), httpStatus(status) {}
 
@@ -39,6 +41,11 @@ struct EngineStream::State {
     std::atomic<bool> cancelled = false;
     // Set once an end has been handed to the queue, so nothing is delivered after it.
     std::atomic<bool> endQueued = false;
+    // The newest snapshot not yet delivered. Each snapshot holds the whole rewrite, so a newer one
+    // replaces it and a consumer slower than its producer only misses snapshots it would have
+    // replaced anyway: at most one waits per stream, however fast the producer.
+    std::mutex pendingLock;
+    std::optional<QString> pendingSnapshot;
     // Read and written on the main thread only.
     QPointer<EngineStream> stream;
     std::function<void()> onTermination;
@@ -89,7 +96,26 @@ void StreamContinuation::deliver(std::function<void(EngineStream&)> event, bool 
 }
 
 void StreamContinuation::yield(const QString& snapshot) const {
-    deliver([snapshot](EngineStream& stream) { emit stream.element(snapshot); }, false);
+    if (!state || state->cancelled || state->endQueued)
+        return;
+    {
+        const std::lock_guard lock(state->pendingLock);
+        const bool delivering = state->pendingSnapshot.has_value();
+        state->pendingSnapshot = snapshot;
+        if (delivering)
+            return;
+    }
+    // Queued ahead of any end the producer hands over later, so the end still comes last.
+    deliver(
+        [state = state](EngineStream& stream) {
+            std::optional<QString> snapshot;
+            {
+                const std::lock_guard lock(state->pendingLock);
+                snapshot = std::exchange(state->pendingSnapshot, std::nullopt);
+            }
+            emit stream.element(*snapshot);
+        },
+        false);
 }
 
 void StreamContinuation::finish() const {

@@ -40,9 +40,11 @@ private:
 class StreamContinuation;
 
 // One rewrite in progress, owned by its consumer. Elements are cumulative, trimmed snapshots; the
-// stream then ends once, with `finished` or with `failed`. Everything arrives on the main thread
-// through the main queue, never from inside the call that produced it. Cancelling or destroying the
-// stream stops all delivery and cancels the engine's work.
+// stream then ends once, with `finished` or with `failed`. A consumer that falls behind receives
+// only the newest of the snapshots produced meanwhile, and the end still follows the last one.
+// Everything arrives on the main thread through the main queue, never from inside the call that
+// produced it. Cancelling or destroying the stream stops all delivery and cancels the engine's
+// work.
 class EngineStream final : public QObject {
     Q_OBJECT
 public:

@@ -41,8 +41,9 @@ TEST(EngineStream, DeliversOnTheMainQueueInOrderAndNothingAfterTheEnd) {
     Received received(*stream);
 
     producer.yield("He");
-    producer.yield("Hello");
     EXPECT_TRUE(received.elements.isEmpty()) << "delivery waits for the main queue";
+    desktop.mainQueue().runUntilIdle();
+    producer.yield("Hello");
     producer.fail(EngineError::empty());
     producer.yield("late");
     producer.finish();
@@ -52,6 +53,26 @@ TEST(EngineStream, DeliversOnTheMainQueueInOrderAndNothingAfterTheEnd) {
     EXPECT_EQ(received.errors, QStringList{"The model returned no text."});
     EXPECT_EQ(received.finished, 0);
     EXPECT_TRUE(stream->hasEnded());
+}
+
+TEST(EngineStream, AConsumerThatFallsBehindGetsOnlyTheNewestSnapshotThenTheEnd) {
+    SimulatedDesktop desktop;
+    StreamContinuation producer;
+    auto stream = EngineStream::create(producer);
+    Received received(*stream);
+    QStringList order;
+    QObject::connect(stream.get(), &EngineStream::element,
+                     [&](const QString&) { order << "element"; });
+    QObject::connect(stream.get(), &EngineStream::finished, [&] { order << "finished"; });
+
+    for (const char* snapshot : {"A", "AB", "ABC"})
+        producer.yield(snapshot);
+    producer.finish();
+    EXPECT_EQ(desktop.mainQueue().pendingCount(), 2u) << "one element and the end wait";
+    desktop.mainQueue().runUntilIdle();
+
+    EXPECT_EQ(received.elements, QStringList{"ABC"});
+    EXPECT_EQ(order, (QStringList{"element", "finished"}));
 }
 
 TEST(EngineStream, CancellingStopsDeliveryAndTerminatesTheWorkOnce) {

@@ -4,6 +4,7 @@
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/Snapshots.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ TEST_P(OllamaAnswer, BecomesSnapshotsAndOneEnd) {
     Outcome outcome(*stream);
 
     ASSERT_TRUE(outcome.waitForEnd());
-    EXPECT_EQ(outcome.elements, c.elements);
+    EXPECT_TRUE(coalescedFrom(outcome.elements, c.elements));
     EXPECT_EQ(outcome.error, withServer(c.error, server.baseURL()));
     if (c.response.ending == Response::Ending::hold) {
         EXPECT_TRUE(
@@ -247,6 +248,68 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "No response from Ollama. Is it running?"}),
     [](const testing::TestParamInfo<BodyCase>& info) { return info.param.name; });
+
+TEST_F(OllamaEngineTest, ABurstOfLinesGivesFewerSnapshotsAndTheSameText) {
+    constexpr int lineCount = 20000;
+    QByteArray burst;
+    for (int i = 0; i < lineCount; ++i)
+        burst += line(R"({"response":"word "})");
+    server.respondWith(Response::untilClose(200, {burst + line(R"({"done":true})")}));
+    auto stream = engine().stream("draft", Tone::fixGrammar);
+    Outcome outcome(*stream);
+
+    ASSERT_TRUE(outcome.waitForEnd());
+    EXPECT_EQ(outcome.error, std::nullopt);
+    ASSERT_FALSE(outcome.elements.isEmpty());
+    EXPECT_LT(outcome.elements.size(), lineCount);
+    EXPECT_TRUE(growing(outcome.elements));
+    EXPECT_EQ(outcome.elements.last(), QString("word ").repeated(lineCount).trimmed());
+}
+
+const QByteArray firstPiece = line(R"({"response":"Hel"})");
+
+// Lines of 64 Ki letters each, enough of them to pass the cap on the rewrite.
+QByteArray linesPastTheRewriteCap() {
+    const QByteArray piece = line(R"({"response":")" + QByteArray(64 * 1024, 'x') + R"("})");
+    return piece.repeated(OllamaEngine::longestRewrite / (64 * 1024) + 1);
+}
+
+struct CapCase {
+    const char* name;
+    Response response;
+};
+
+class OllamaReplyTooLong : public OllamaEngineTest, public testing::WithParamInterface<CapCase> {};
+
+TEST_P(OllamaReplyTooLong, EndsWithTheTooLongErrorAfterTheElementsShown) {
+    server.respondWith(GetParam().response);
+    auto stream = engine().stream("draft", Tone::fixGrammar);
+    Outcome outcome(*stream);
+
+    ASSERT_TRUE(outcome.waitForEnd());
+    EXPECT_EQ(outcome.error, OllamaEngine::replyTooLongMessage());
+    ASSERT_FALSE(outcome.elements.isEmpty());
+    EXPECT_TRUE(outcome.elements.first().startsWith("Hel"));
+    EXPECT_TRUE(growing(outcome.elements));
+    EXPECT_LE(outcome.elements.last().size(), OllamaEngine::longestRewrite);
+    EXPECT_FALSE(outcome.elements.last().contains(u'y')) << "nothing after the cap is read";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionsClosedByClient() == 1; }, safetyMs))
+        << "the connection is closed at the cap";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OllamaReplyTooLong,
+    testing::Values(
+        CapCase{"Rewrite",
+                heldOpen(200, {firstPiece, linesPastTheRewriteCap(), line(R"({"response":"y"})")})},
+        CapCase{"UnfinishedLine",
+                heldOpen(200, {firstPiece,
+                               R"({"response":")" + QByteArray(OllamaEngine::longestLine, 'y')})},
+        CapCase{
+            "CompleteLine",
+            heldOpen(200, {firstPiece, line(R"({"response":")" +
+                                            QByteArray(OllamaEngine::longestLine, 'y') + "\"}")})}),
+    [](const testing::TestParamInfo<CapCase>& info) { return info.param.name; });
 
 TEST_F(OllamaEngineTest, SendsOneStreamedGenerateRequest) {
     server.respondWith(Response::chunked(200, {line(R"({"response":"ok","done":true})")}));
