@@ -79,8 +79,7 @@ qint64 decimalValue(const QString& numerals) {
 // One manifest request in flight, owning its reply; answers once and then goes.
 class ManifestFetch final : public QObject {
 public:
-    ManifestFetch(QNetworkReply* reply, QString current,
-                  std::function<void(const UpdateChecker::Result&)> answer)
+    ManifestFetch(QNetworkReply* reply, QString current, UpdateChecker::Answer answer)
         : reply(reply), current(std::move(current)), answer(std::move(answer)) {
         reply->setParent(this);
         connect(reply, &QNetworkReply::readyRead, this, &ManifestFetch::readBody);
@@ -135,7 +134,7 @@ private:
 
     QNetworkReply* const reply;
     const QString current;
-    std::function<void(const UpdateChecker::Result&)> answer;
+    UpdateChecker::Answer answer;
     QByteArray body;
     bool settled = false;
 };
@@ -200,8 +199,7 @@ Result Result::failed(QString message) {
     return {Kind::failed, {}, {}, {}, std::nullopt, std::move(message)};
 }
 
-void check(std::function<void(const Result&)> answer, const QUrl& manifest,
-           std::chrono::milliseconds idle) {
+void check(Answer answer, const QUrl& manifest, std::chrono::milliseconds idle) {
     QNetworkRequest request(manifest);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);

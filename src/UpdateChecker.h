@@ -57,9 +57,11 @@ struct Result {
     bool operator==(const Result&) const = default;
 };
 
+using Answer = std::function<void(const Result&)>;
+
 // Fetches the manifest afresh and answers once, on the main queue, never from inside the call.
 // The exchange itself runs in the network layer's own thread.
-void check(std::function<void(const Result&)> answer, const QUrl& manifest = manifestURL(),
+void check(Answer answer, const QUrl& manifest = manifestURL(),
            std::chrono::milliseconds idle = idleTimeout);
 
 // Whether version `a` is newer than version `b`, comparing their components in order with missing
