@@ -34,6 +34,10 @@ void EngineProvider::currentEngine(EngineHandler done) const {
     }
 }
 
+std::unique_ptr<PolishEngine> EngineProvider::ollamaEngine() const {
+    return ollamaEngineFactory()();
+}
+
 std::function<std::unique_ptr<PolishEngine>()> EngineProvider::ollamaEngineFactory() const {
     return [baseURL = settings.ollamaBaseURL(), model = settings.ollamaModel()] {
         return std::make_unique<OllamaEngine>(baseURL, model);

@@ -19,6 +19,9 @@ public:
     // Calls `done` with a fresh engine, always later on the main thread (through the main queue),
     // never synchronously. Virtual so tests can script the engine.
     virtual void currentEngine(EngineHandler done) const;
+    // An Ollama engine over the address and model stored now, whatever the engine choice. Virtual
+    // so tests can script the server.
+    virtual std::unique_ptr<PolishEngine> ollamaEngine() const;
 
 private:
     // Builds an Ollama engine over the address and model stored now.

@@ -86,6 +86,13 @@ TEST_F(EngineProviderTest, HandsOllamaTheStoredAddressAndModelUnchanged) {
         EXPECT_EQ(ollama->baseURL(), address);
         EXPECT_EQ(ollama->model(), address.isEmpty() ? "" : "mistral:7b");
     }
+
+    // The readiness check's probe goes to the same server, whatever engine is chosen.
+    settings.setEngineChoice(Choice::appleOnDevice);
+    const auto probed = provider.ollamaEngine();
+    ollama = dynamic_cast<const OllamaEngine*>(probed.get());
+    ASSERT_NE(ollama, nullptr);
+    EXPECT_EQ(ollama->baseURL(), "");
 }
 
 TEST_F(EngineProviderTest, TheChosenOnDeviceEngineReportsAMissingModelItself) {
@@ -97,9 +104,8 @@ TEST_F(EngineProviderTest, TheChosenOnDeviceEngineReportsAMissingModelItself) {
     QObject::connect(stream.get(), &EngineStream::failed,
                      [&](const ErrorPtr& error) { message = *userFacingMessage(*error); });
     ASSERT_TRUE(desktop.mainQueue().runUntil([&] { return stream->hasEnded(); }));
-    EXPECT_EQ(message,
-              "Apple Intelligence isn't supported on this Mac. Switch the engine to Ollama "
-              "from the menu-bar wand icon.");
+    EXPECT_EQ(message, "Apple Intelligence isn't supported on this computer. Switch the engine to "
+                       "Ollama from the tray icon.");
 }
 
 } // namespace

@@ -21,8 +21,8 @@ QString unavailableMessage(LanguageModel::UnavailableReason reason) {
     case LanguageModel::UnavailableReason::other:
         break;
     }
-    return QStringLiteral("Apple Intelligence isn't supported on this Mac. Switch the engine to "
-                          "Ollama from the menu-bar wand icon.");
+    return QStringLiteral("Apple Intelligence isn't supported on this computer. Switch the engine "
+                          "to Ollama from the tray icon.");
 }
 
 const QString safetyRefusalMessage = QStringLiteral(

@@ -19,8 +19,8 @@ namespace {
 using Reason = LanguageModel::UnavailableReason;
 using Status = FoundationModelsEngine::AppleIntelligenceStatus;
 
-const QString notEligibleMessage = "Apple Intelligence isn't supported on this Mac. Switch the "
-                                   "engine to Ollama from the menu-bar wand icon.";
+const QString notEligibleMessage = "Apple Intelligence isn't supported on this computer. Switch "
+                                   "the engine to Ollama from the tray icon.";
 
 class FoundationModelsEngineTest : public testing::Test {
 protected:

@@ -14,11 +14,12 @@ Settings& unreadSettings() {
 }
 } // namespace
 
-ScriptedEngine::ScriptedEngine(QString name, std::shared_ptr<ScriptedRequests> requests)
-    : name(std::move(name)), requests(std::move(requests)) {}
+ScriptedEngine::ScriptedEngine(QString name, std::shared_ptr<ScriptedRequests> requests,
+                               bool available)
+    : name(std::move(name)), requests(std::move(requests)), available(available) {}
 
 void ScriptedEngine::isAvailable(std::function<void(bool)> answer) const {
-    Platform::mainQueue().post([answer] { answer(true); });
+    Platform::mainQueue().post([answer, available = available] { answer(available); });
 }
 
 std::unique_ptr<EngineStream> ScriptedEngine::stream(const QString& text, Tone tone) const {
@@ -36,4 +37,9 @@ void ScriptedEngineProvider::currentEngine(EngineHandler done) const {
     Platform::mainQueue().post([done, name = engineName, requests = requests] {
         done(std::make_unique<ScriptedEngine>(name, requests));
     });
+}
+
+std::unique_ptr<PolishEngine> ScriptedEngineProvider::ollamaEngine() const {
+    return std::make_unique<ScriptedEngine>(QStringLiteral("Ollama (local)"), requests,
+                                            ollamaAvailable);
 }

@@ -20,7 +20,7 @@ using ScriptedRequests = std::vector<std::shared_ptr<ScriptedRequest>>;
 
 class ScriptedEngine final : public PolishEngine {
 public:
-    ScriptedEngine(QString name, std::shared_ptr<ScriptedRequests> requests);
+    ScriptedEngine(QString name, std::shared_ptr<ScriptedRequests> requests, bool available = true);
 
     QString displayName() const override { return name; }
     void isAvailable(std::function<void(bool)> answer) const override;
@@ -29,6 +29,7 @@ public:
 private:
     QString name;
     std::shared_ptr<ScriptedRequests> requests;
+    bool available;
 };
 
 class ScriptedEngineProvider final : public EngineProvider {
@@ -37,8 +38,11 @@ public:
 
     // Hands out a ScriptedEngine named `engineName` through the main queue.
     void currentEngine(EngineHandler done) const override;
+    // A ScriptedEngine named "Ollama (local)" that answers `ollamaAvailable` when probed.
+    std::unique_ptr<PolishEngine> ollamaEngine() const override;
 
     QString engineName = QStringLiteral("Scripted");
+    bool ollamaAvailable = true;
     // Every stream the engines were asked for, oldest first.
     const std::shared_ptr<ScriptedRequests> requests = std::make_shared<ScriptedRequests>();
 };

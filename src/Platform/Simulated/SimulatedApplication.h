@@ -42,6 +42,8 @@ public:
 
     // An "AXPress" handler for a Paste menu item: pastes the clipboard's text into the focus.
     SimulatedElement::Action pasteAction();
+    // Inspection: how often the application was asked to come to the front.
+    int activationRequestCount() const { return activationRequests; }
     // Inspection: the texts pasted, in order.
     const std::vector<QString>& pastes() const { return pasted; }
 
