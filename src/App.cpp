@@ -1,6 +1,8 @@
-// Process entry: installs the real desktop and runs the application, or, for `quillet polish`,
-// the terminal command without a display.
+// Process entry: `quillet polish` runs the terminal command without a display; `--help` and
+// `--version` answer without one too; anything else starts the tray application on the real
+// desktop, once per session.
 
+#include "AppDelegate.h"
 #include "EngineProvider.h"
 #include "Platform/Linux/LinuxDesktop.h"
 #include "PolishCommand.h"
@@ -8,16 +10,145 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QMessageLogger>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
-int polishFromTerminal(int argc, char* argv[]) {
+constexpr int wrongUsage = 2;
+constexpr int noDisplay = 1;
+
+const char* const helpText = R"(Usage: quillet [--help | --version]
+       quillet polish [--tone TONE] [--stream]
+
+Quillet polishes the text you have selected in any application. Started without arguments it
+runs in the system tray: select some text and press Ctrl+Alt+P to polish it in a preview, or
+Ctrl+Alt+Shift+P to replace it at once; the tray menu has the rest. Only one copy runs in a
+session. Other programs reach it on the session bus: service app.quillet.Quillet, object
+/app/quillet/Quillet, method app.quillet.Quillet.polishText with the text to polish.
+
+Commands:
+  polish          rewrite text read from standard input and print the result, without a
+                  display or a window (see 'quillet polish --help')
+
+Options:
+  -h, --help      show this help
+  -v, --version   show the version
+)";
+
+int polishFromTerminal(int& argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     Platform::Scope desktop(LinuxDesktop::services());
     const EngineProvider provider(Settings::shared());
     return PolishCommand::run(QCoreApplication::arguments().mid(2), provider, Settings::shared());
+}
+
+// The answer to --help or --version, which need no display.
+std::optional<int> answerWithoutDisplay(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(helpText, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("Quillet %s\n", QUILLET_VERSION);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+// Qt ends the process with its own text when it cannot open a display. While the application
+// object is created, this says so in one line of ours instead, and keeps what Qt logged for the
+// moment the display did open.
+class DisplayGuard {
+public:
+    DisplayGuard() { previous = qInstallMessageHandler(&DisplayGuard::hold); }
+    ~DisplayGuard() {
+        qInstallMessageHandler(previous);
+        for (const Held& message : held) {
+            const QMessageLogger logger(nullptr, 0, nullptr, message.category.constData());
+            if (message.type == QtDebugMsg)
+                logger.debug("%s", qPrintable(message.text));
+            else if (message.type == QtInfoMsg)
+                logger.info("%s", qPrintable(message.text));
+            else if (message.type == QtWarningMsg)
+                logger.warning("%s", qPrintable(message.text));
+            else
+                logger.critical("%s", qPrintable(message.text));
+        }
+        held.clear();
+    }
+    DisplayGuard(const DisplayGuard&) = delete;
+    DisplayGuard& operator=(const DisplayGuard&) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtFatalMsg) {
+            held.push_back({type, context.category, text});
+            return;
+        }
+        std::fprintf(stderr,
+                     "quillet: %s, so the tray app cannot start. To polish text from a "
+                     "terminal, use 'quillet polish' (see 'quillet --help').\n",
+                     problem().c_str());
+        std::fflush(stderr);
+        std::_Exit(noDisplay);
+    }
+
+    static std::string problem() {
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (const char* display = std::getenv(variable); display && *display)
+                return std::string("cannot open the display ") + display;
+        return "no display is set (DISPLAY is empty)";
+    }
+
+    static inline QtMessageHandler previous = nullptr;
+    static inline std::vector<Held> held;
+};
+
+int runInTheTray(int& argc, char* argv[]) {
+    std::unique_ptr<QApplication> application;
+    {
+        const DisplayGuard guard;
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    QApplication::setApplicationName(QStringLiteral("Quillet"));
+    QApplication::setOrganizationName(QStringLiteral("Quillet"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.quillet.Quillet"));
+    // A tray application: no main window, and closing the preview or a dialog is not quitting.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Qt has taken its own options out of the arguments by now.
+    if (const QStringList rest = QCoreApplication::arguments().mid(1); !rest.isEmpty()) {
+        std::fprintf(stderr, "quillet: unknown argument '%s'\nTry 'quillet --help'.\n",
+                     qPrintable(rest.first()));
+        return wrongUsage;
+    }
+
+    Platform::Scope desktop(LinuxDesktop::services());
+    AppDelegate delegate(Settings::shared());
+    if (delegate.applicationDidFinishLaunching(QDBusConnection::sessionBus()) ==
+        AppDelegate::Launch::alreadyRunning) {
+        std::puts("Quillet is already running.");
+        return 0;
+    }
+    return QApplication::exec();
 }
 
 } // namespace
@@ -25,11 +156,7 @@ int polishFromTerminal(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     if (argc > 1 && std::strcmp(argv[1], "polish") == 0)
         return polishFromTerminal(argc, argv);
-
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillet"));
-    QApplication::setOrganizationName(QStringLiteral("Quillet"));
-    QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
-    Platform::Scope desktop(LinuxDesktop::services());
-    return 0;
+    if (const std::optional<int> status = answerWithoutDisplay(argc, argv))
+        return *status;
+    return runInTheTray(argc, argv);
 }

@@ -33,4 +33,9 @@ const Channel& engine() {
     return channel;
 }
 
+const Channel& startup() {
+    static const Channel channel("startup");
+    return channel;
+}
+
 } // namespace Log

@@ -30,5 +30,7 @@ const Channel& capture();
 const Channel& replace();
 // The replace-now engine run.
 const Channel& engine();
+// What the application could and could not set up when it started.
+const Channel& startup();
 
 } // namespace Log

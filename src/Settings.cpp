@@ -5,7 +5,6 @@
 
 #include <QSettings>
 
-#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -20,10 +19,6 @@ const QString selectionKeyCodeKey = QStringLiteral("polishSelectionKeyCode");
 const QString selectionModifiersKey = QStringLiteral("polishSelectionModifiers");
 const QString instantKeyCodeKey = QStringLiteral("polishInstantKeyCode");
 const QString instantModifiersKey = QStringLiteral("polishInstantModifiers");
-
-constexpr std::array engineChoices{Settings::EngineChoice::automatic,
-                                   Settings::EngineChoice::appleOnDevice,
-                                   Settings::EngineChoice::ollama};
 
 // A stored string, or nothing when the key is absent or holds another kind of value.
 std::optional<QString> storedString(const QSettings& store, const QString& key) {
@@ -81,12 +76,15 @@ QString Settings::rawValue(EngineChoice choice) {
     Q_UNREACHABLE();
 }
 
-Settings::EngineChoice Settings::engineChoice() const {
-    const QString raw = string(engineChoiceKey, {});
-    for (EngineChoice choice : engineChoices)
+std::optional<Settings::EngineChoice> Settings::engineChoiceFromRawValue(const QString& raw) {
+    for (EngineChoice choice : allEngineChoices)
         if (rawValue(choice) == raw)
             return choice;
-    return EngineChoice::automatic;
+    return std::nullopt;
+}
+
+Settings::EngineChoice Settings::engineChoice() const {
+    return engineChoiceFromRawValue(string(engineChoiceKey, {})).value_or(EngineChoice::automatic);
 }
 
 void Settings::setEngineChoice(EngineChoice choice) {

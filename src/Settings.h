@@ -8,7 +8,9 @@
 
 #include <QString>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -16,6 +18,9 @@ class Settings {
 public:
     // The stored form of each case is its name; `automatic` is stored as "auto".
     enum class EngineChoice { automatic, appleOnDevice, ollama };
+    // Every choice, in the order menus list them.
+    static constexpr std::array<EngineChoice, 3> allEngineChoices{
+        EngineChoice::automatic, EngineChoice::appleOnDevice, EngineChoice::ollama};
 
     // Posted on the default notification center after each shortcut write.
     static inline const QString shortcutsChanged = QStringLiteral("QuilletShortcutsChanged");
@@ -48,6 +53,8 @@ public:
     void setInstantShortcut(const KeyboardShortcut& shortcut);
 
     static QString rawValue(EngineChoice choice);
+    // Exact, case-sensitive match of a raw value; anything else is no choice.
+    static std::optional<EngineChoice> engineChoiceFromRawValue(const QString& raw);
 
 private:
     // A fresh view of the store for every access: QSettings re-reads a file changed on disk.

@@ -1,0 +1,41 @@
+# What `cmake --install` puts in place and `cpack -G DEB` packs: the program, its desktop entry and
+# icon, the D-Bus service file that starts it when something calls it, and an autostart entry for
+# users who want it at login.
+include(GNUInstallDirs)
+
+install(TARGETS quillet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES packaging/app.quillet.Quillet.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES packaging/app.quillet.Quillet.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES packaging/autostart/app.quillet.Quillet.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/quillet/autostart)
+
+# The service file names the program by its full path, which is known only when installing
+# (`cmake --install --prefix` and CPack choose the prefix then).
+set(QUILLET_SERVICE_FILE ${CMAKE_CURRENT_BINARY_DIR}/app.quillet.Quillet.service)
+install(CODE "
+    set(QUILLET_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/packaging/app.quillet.Quillet.service.in\"
+        \"${QUILLET_SERVICE_FILE}\" @ONLY)")
+install(FILES ${QUILLET_SERVICE_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
+
+set(QUILLET_PACKAGE_MAINTAINER "Quillet <packages@quillet.app>" CACHE STRING
+    "The Maintainer field of the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quillet)
+set(CPACK_PACKAGE_VENDOR Quillet)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Polish the text selected in any application with a language model")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUILLET_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://quillet.app/)
+# The libraries the program links come from dpkg-shlibdeps; Qt loads these at run time.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qml6-module-qtquick, \
+qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, \
+qml6-module-qtquick-templates, qml6-module-qtqml-workerscript")
+include(CPack)
