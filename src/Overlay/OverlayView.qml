@@ -22,7 +22,7 @@ Pane {
     readonly property color accent: palette.highlight
     readonly property color primary: palette.windowText
     readonly property color secondary: Qt.rgba(primary.r, primary.g, primary.b, 0.7)
-    readonly property color tertiary: Qt.rgba(primary.r, primary.g, primary.b, 0.45)
+    readonly property color tertiary: Qt.rgba(primary.r, primary.g, primary.b, 0.6)
     readonly property color errorColor: palette.window.hslLightness < 0.5 ? "#ff7b72" : "#c01c28"
     readonly property real headlineSize: font.pointSize * 1.1
     readonly property real calloutSize: font.pointSize
@@ -35,6 +35,26 @@ Pane {
         { raw: "friendly", title: "Friendly", symbol: "face.smiling" },
         { raw: "concise", title: "Concise", symbol: "scissors" }
     ]
+
+    // Text is kept at a contrast of 4.5:1 at least against what lies under it (WCAG AA), whatever
+    // the theme's accent: `readable` moves a colour away from its neighbour in lightness until the
+    // two read apart.
+    function luminance(c) {
+        const linear = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b)
+    }
+    function contrast(a, b) {
+        const la = luminance(a), lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+    function readable(color, against) {
+        const darken = luminance(color) <= luminance(against)
+        let result = color
+        // Each step changes the lightness by a tenth; two dozen reach black or white.
+        for (let step = 0; step < 24 && contrast(result, against) < 4.5; ++step)
+            result = darken ? Qt.darker(result, 1.1) : Qt.lighter(result, 1.1)
+        return result
+    }
 
     // The card's keyboard rule: Escape always cancels; Return and Enter accept only while Replace
     // can be pressed. The window's shortcuts and the focused text areas both come here.
@@ -51,7 +71,9 @@ Pane {
 
     background: Rectangle {
         color: card.palette.window
-        border.color: Qt.rgba(card.primary.r, card.primary.g, card.primary.b, 0.18)
+        // Opaque: a translucent frame would show the window's white behind the card.
+        border.color: Qt.tint(card.palette.window,
+                              Qt.rgba(card.primary.r, card.primary.g, card.primary.b, 0.18))
 
         // The card has no title bar: dragging its background moves the window.
         MouseArea {
@@ -141,7 +163,11 @@ Pane {
 
                     required property var modelData
                     readonly property bool selected: card.viewModel.tone === modelData.raw
-                    readonly property color foreground: selected ? card.accent : card.primary
+                    readonly property color fill: Qt.tint(card.palette.window,
+                                                          Qt.rgba(card.accent.r, card.accent.g,
+                                                                  card.accent.b, 0.18))
+                    readonly property color foreground: selected ? card.readable(card.accent, fill)
+                                                                 : card.primary
 
                     objectName: "tone." + modelData.raw
                     text: modelData.title
@@ -157,9 +183,7 @@ Pane {
                     bottomPadding: 4
                     background: Rectangle {
                         radius: 6
-                        color: toneButton.selected
-                               ? Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.18)
-                               : "transparent"
+                        color: toneButton.selected ? toneButton.fill : "transparent"
                     }
                     onClicked: card.viewModel.selectTone(modelData.raw)
                 }
@@ -255,12 +279,23 @@ Pane {
                 text: "Replace"
                 readonly property color foreground: enabled ? card.palette.highlightedText
                                                             : card.palette.disabled.buttonText
+                // The prominent style: filled with the accent colour while it can be pressed,
+                // flat, so the label is read against the very colour it is measured against.
+                readonly property color fill: card.readable(card.accent,
+                                                            card.palette.highlightedText)
 
                 icon.source: "symbols/checkmark.svg"
                 icon.color: foreground
-                // The prominent style: filled with the accent colour while it can be pressed.
-                palette.button: enabled ? card.accent : card.palette.button
                 palette.buttonText: foreground
+                background: Rectangle {
+                    implicitWidth: 80
+                    implicitHeight: 24
+                    radius: 2
+                    color: !replace.enabled ? card.palette.button
+                                            : replace.down ? Qt.darker(replace.fill, 1.15)
+                                                           : replace.fill
+                    border.color: Qt.darker(color, 1.4)
+                }
                 enabled: card.viewModel.canAccept
                 onClicked: card.viewModel.accept()
             }

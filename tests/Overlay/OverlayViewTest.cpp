@@ -16,6 +16,9 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The card as the panel hosts it, with a scripted engine behind its view model.
@@ -255,8 +258,10 @@ protected:
     // application's palette as it changes.
     void SetUp() override {
         OverlayViewTest::SetUp();
-        if (GetParam())
+        if (GetParam()) {
             QGuiApplication::setPalette(darkPalette());
+            QCoreApplication::sendPostedEvents();
+        }
     }
     void TearDown() override { QGuiApplication::setPalette(QPalette()); }
 
@@ -316,6 +321,66 @@ TEST_P(OverlayPicturesTest, RendersTheCardInEachState) {
     for (std::size_t i = 0; i < std::size(all); ++i)
         for (std::size_t j = i + 1; j < std::size(all); ++j)
             EXPECT_NE(all[i], all[j]) << "states " << i << " and " << j << " look the same";
+}
+
+// WCAG's contrast ratio of `foreground` drawn over `background`; a translucent foreground is seen
+// mixed with what lies under it.
+double contrast(const QColor& foreground, const QColor& background) {
+    const double alpha = foreground.alphaF();
+    const auto seen = [&](double top, double under) { return top * alpha + under * (1 - alpha); };
+    const QColor mixed = QColor::fromRgbF(seen(foreground.redF(), background.redF()),
+                                          seen(foreground.greenF(), background.greenF()),
+                                          seen(foreground.blueF(), background.blueF()));
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double a = luminance(mixed), b = luminance(background);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TEST_P(OverlayPicturesTest, KeepsTextReadableAndTheFrameQuiet) {
+    const QColor cardColour = QGuiApplication::palette().window().color();
+    const auto colour = [&](QQuickItem& target, const char* property) {
+        return target.property(property).value<QColor>();
+    };
+    const auto fill = [&](const char* objectName) {
+        return colour(*item(objectName).property("background").value<QQuickItem*>(), "color");
+    };
+    const auto expectReadable = [](const char* what, const QColor& text, const QColor& under) {
+        EXPECT_GE(contrast(text, under), 4.5)
+            << what << ": " << text.name(QColor::HexArgb).toStdString() << " on "
+            << under.name().toStdString();
+    };
+
+    model->run();
+    settle();
+    layOut();
+    expectReadable("placeholder", colour(item("polishedText"), "textColor"), cardColour);
+    expectReadable("original", colour(item("originalText"), "textColor"), cardColour);
+    expectReadable("selected tone", colour(item("tone.fixGrammar"), "foreground"),
+                   fill("tone.fixGrammar"));
+
+    latest().producer.yield("Done.");
+    latest().producer.finish();
+    settle();
+    layOut();
+    ASSERT_TRUE(read("replace", "enabled").toBool());
+    expectReadable("Replace", colour(item("replace"), "foreground"), fill("replace"));
+
+    model->run();
+    settle();
+    latest().producer.fail(EngineError::empty());
+    settle();
+    layOut();
+    ASSERT_EQ(read("polishedText", "text").toString(), "The model returned no text.");
+    expectReadable("error", colour(item("polishedText"), "textColor"), cardColour);
+
+    // The frame is a quiet line in the card's own shade, not the window's white showing through.
+    const QImage image = window().grabWindow();
+    EXPECT_LT(contrast(image.pixelColor(0, image.height() / 2), cardColour), 2.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, OverlayPicturesTest, testing::Values(false, true),
