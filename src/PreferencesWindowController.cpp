@@ -22,12 +22,12 @@ constexpr int gridSpacing = 12;
 constexpr int recorderWidth = 170;
 
 QLabel* label(const QString& text, qreal pointSize, bool bold) {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
+    auto* created = new QLabel(text);
+    QFont font = created->font();
     font.setPointSizeF(pointSize);
     font.setBold(bold);
-    label->setFont(font);
-    return label;
+    created->setFont(font);
+    return created;
 }
 
 } // namespace
