@@ -1,9 +1,13 @@
 #include "Platform/Linux/LinuxDesktop.h"
 
 #include "Platform/Linux/LinuxLanguageModel.h"
+#include "Platform/Linux/LinuxScriptRunner.h"
 #include "Platform/Linux/QtAlerts.h"
 #include "Platform/Linux/QtMainQueue.h"
+#include "Platform/Linux/QtPasteboard.h"
 #include "Platform/Linux/QtScreens.h"
+#include "Platform/Linux/X11Workspace.h"
+#include "Platform/Linux/XTestInput.h"
 
 namespace LinuxDesktop {
 
@@ -13,6 +17,10 @@ PlatformServices services() {
     services.languageModel = std::make_unique<LinuxLanguageModel>();
     services.screens = std::make_unique<QtScreens>();
     services.alerts = std::make_unique<QtAlerts>();
+    auto& pasteboard = *(services.pasteboard = std::make_unique<QtPasteboard>());
+    services.input = std::make_unique<XTestInput>(static_cast<QtPasteboard&>(pasteboard));
+    services.workspace = std::make_unique<X11Workspace>();
+    services.scripts = std::make_unique<LinuxScriptRunner>();
     return services;
 }
 

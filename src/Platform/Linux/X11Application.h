@@ -1,0 +1,31 @@
+#pragma once
+// An application as the X11 desktop shows it: the process behind a window (_NET_WM_PID) and its
+// identity in the system's reverse-DNS vocabulary. The identity is the desktop-file id where the
+// application names one (a Flatpak id, GTK's application id, KDE's desktop file), else its window
+// class; well-known applications are mapped onto the identifiers the system knows them by.
+
+#include "Platform/Linux/X11Connection.h"
+#include "Platform/Workspace.h"
+
+class X11Application final : public RunningApplication {
+public:
+    // The application of `window`; null when the window does not say which process it belongs to.
+    static ApplicationHandle ofWindow(X11::WindowId window);
+    // The system's identifier for a desktop-file id or window class.
+    static QString systemIdentifier(const QString& identity);
+    static QString ownIdentifier();
+
+    qint64 processId() const override { return pid; }
+    std::optional<QString> bundleIdentifier() const override { return identifier; }
+    std::optional<QString> localizedName() const override { return name; }
+    bool isTerminated() const override;
+
+private:
+    X11Application(qint64 pid, std::optional<QString> identifier, std::optional<QString> name);
+
+    qint64 pid;
+    std::optional<QString> identifier;
+    std::optional<QString> name;
+    // Tells this process from a later one that reuses its id.
+    QByteArray startTime;
+};

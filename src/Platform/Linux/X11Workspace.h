@@ -1,0 +1,33 @@
+#pragma once
+// The workspace of an EWMH window manager: the frontmost application is the one owning
+// _NET_ACTIVE_WINDOW, activations are that property changing on the root window, and activating
+// asks the window manager as a pager would.
+
+#include "Platform/Workspace.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+
+#include <vector>
+
+class X11Workspace final : public Workspace, private QAbstractNativeEventFilter {
+public:
+    X11Workspace();
+    ~X11Workspace() override;
+
+    ApplicationHandle frontmostApplication() override;
+    void observeActivations(ActivationObserver observer) override;
+    bool activate(const RunningApplication& application) override;
+    void yieldActivation(const RunningApplication& application) override;
+    qint64 ownProcessId() override;
+    std::optional<QString> ownBundleIdentifier() override;
+    bool openURL(const QUrl& url) override;
+
+private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    void activeWindowChanged();
+
+    std::vector<ActivationObserver> observers;
+    qint64 lastActiveProcess = 0;
+    QObject context; // runs the observers after the event that told of the change
+};
