@@ -6,6 +6,7 @@
 #include "Platform/Linux/QtMainQueue.h"
 #include "Platform/Linux/QtPasteboard.h"
 #include "Platform/Linux/QtScreens.h"
+#include "Platform/Linux/X11HotKeys.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "Platform/Linux/XTestInput.h"
 
@@ -21,6 +22,7 @@ PlatformServices services() {
     services.input = std::make_unique<XTestInput>(static_cast<QtPasteboard&>(pasteboard));
     services.workspace = std::make_unique<X11Workspace>();
     services.scripts = std::make_unique<LinuxScriptRunner>();
+    services.hotKeys = std::make_unique<X11HotKeys>();
     return services;
 }
 

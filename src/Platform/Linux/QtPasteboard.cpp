@@ -40,7 +40,9 @@ QClipboard& clipboard() {
 } // namespace
 
 QtPasteboard::QtPasteboard() {
-    QObject::connect(&clipboard(), &QClipboard::dataChanged, &context, [this] { ++changes; });
+    // `quillet polish` runs without a display, and so without a clipboard.
+    if (qGuiApp)
+        QObject::connect(&clipboard(), &QClipboard::dataChanged, &context, [this] { ++changes; });
 }
 
 QtPasteboard::~QtPasteboard() = default;
