@@ -18,8 +18,9 @@ PlatformServices services() {
     services.languageModel = std::make_unique<LinuxLanguageModel>();
     services.screens = std::make_unique<QtScreens>();
     services.alerts = std::make_unique<QtAlerts>();
-    auto& pasteboard = *(services.pasteboard = std::make_unique<QtPasteboard>());
-    services.input = std::make_unique<XTestInput>(static_cast<QtPasteboard&>(pasteboard));
+    auto pasteboard = std::make_unique<QtPasteboard>();
+    services.input = std::make_unique<XTestInput>(*pasteboard);
+    services.pasteboard = std::move(pasteboard);
     services.workspace = std::make_unique<X11Workspace>();
     services.scripts = std::make_unique<LinuxScriptRunner>();
     services.hotKeys = std::make_unique<X11HotKeys>();

@@ -1,0 +1,52 @@
+#pragma once
+// What the Linux backend's tests share: the real desktop services installed for one test, another
+// X client (a password prompt grabbing the keyboard, an application holding a hot key), and
+// running the desktop's own tools.
+
+#include "Platform/Platform.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+typedef struct _XDisplay Display;
+
+class RealDesktop {
+public:
+    RealDesktop();
+
+    // Runs `program` to its end; true when it succeeded.
+    static bool run(const QString& program, const QStringList& arguments);
+    // Serves the main loop until `condition` holds, or gives up after a generous while.
+    static bool waitFor(const std::function<bool()>& condition);
+
+private:
+    Platform::Scope scope;
+};
+
+// A client of the X server other than Quillet.
+class OtherClient {
+public:
+    OtherClient();
+    ~OtherClient();
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+
+    bool grabKeyboard();
+    // Grabs `keycode` with `modifiers` on the root window, as a hot key.
+    bool grabKey(unsigned int keycode, unsigned int modifiers);
+    // Whether a key press reached this client since the last call.
+    bool receivedKeyPress();
+
+private:
+    Display* connection;
+};
+
+// Presses and lets go keys as the user would, by X keycode.
+namespace Keyboard {
+void press(unsigned int keycode);
+void release(unsigned int keycode);
+// The keycode that types `keysymName` ("Control_L", "p") on the current layout.
+unsigned int keycode(const char* keysymName);
+} // namespace Keyboard
