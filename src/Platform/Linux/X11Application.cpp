@@ -30,6 +30,15 @@ std::optional<QString> flatpakIdOf(qint64 pid) {
     return match.hasMatch() ? std::optional(match.captured(1)) : std::nullopt;
 }
 
+// The name the process was started by, as the kernel keeps it (at most 15 characters).
+std::optional<QString> commandNameOf(qint64 pid) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString name = QString::fromUtf8(comm.read(64)).trimmed();
+    return name.isEmpty() ? std::nullopt : std::optional(name);
+}
+
 std::optional<QString> textProperty(X11::WindowId window, const char* property) {
     const QByteArray value = X11::bytes(window, X11::atom(property));
     return value.isEmpty() ? std::nullopt : std::optional(QString::fromUtf8(value));
@@ -61,8 +70,12 @@ ApplicationHandle X11Application::ofWindow(X11::WindowId window) {
         identity = textProperty(window, "_KDE_NET_WM_DESKTOP_FILE");
     if (!identity)
         identity = className;
+    // Some windows name no class at all (GTK 4 outside an application object).
+    if (!identity)
+        identity = commandNameOf(pid);
     return ApplicationHandle(new X11Application(
-        pid, identity ? std::optional(systemIdentifier(*identity)) : std::nullopt, className));
+        pid, identity ? std::optional(systemIdentifier(*identity)) : std::nullopt,
+        className ? className : identity));
 }
 
 QString X11Application::systemIdentifier(const QString& identity) {

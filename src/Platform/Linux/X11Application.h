@@ -2,7 +2,8 @@
 // An application as the X11 desktop shows it: the process behind a window (_NET_WM_PID) and its
 // identity in the system's reverse-DNS vocabulary. The identity is the desktop-file id where the
 // application names one (a Flatpak id, GTK's application id, KDE's desktop file), else its window
-// class; well-known applications are mapped onto the identifiers the system knows them by.
+// class, else the name its process was started by; well-known applications are mapped onto the
+// identifiers the system knows them by.
 
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/Workspace.h"

@@ -37,10 +37,17 @@ bool OtherClient::grabKeyboard() {
 }
 
 bool OtherClient::grabKey(unsigned int keycode, unsigned int modifiers) {
+    static bool refused;
+    refused = false;
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+        refused = true;
+        return 0;
+    });
     XGrabKey(connection, int(keycode), modifiers, DefaultRootWindow(connection), False,
              GrabModeAsync, GrabModeAsync);
     XSync(connection, False);
-    return true;
+    XSetErrorHandler(previous);
+    return !refused;
 }
 
 bool OtherClient::receivedKeyPress() {

@@ -1,0 +1,87 @@
+#include "RealDesktop.h"
+
+#include "Platform/Workspace.h"
+#include "support/TestEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <QUrl>
+
+namespace {
+
+struct EditorIdentity {
+    TestEditor::Kind kind;
+    const char* identifier;
+};
+
+class FrontmostEditor : public testing::TestWithParam<EditorIdentity> {};
+
+TEST_P(FrontmostEditor, IsKnownByItsProcessAndIdentity) {
+    RealDesktop desktop;
+    TestEditor editor(GetParam().kind);
+    ASSERT_TRUE(editor.waitUntilReady());
+
+    ApplicationHandle frontmost;
+    ASSERT_TRUE(RealDesktop::waitFor([&] {
+        frontmost = Platform::workspace().frontmostApplication();
+        return frontmost && frontmost->processId() == editor.processId();
+    }));
+    EXPECT_EQ(frontmost->bundleIdentifier(), QString::fromLatin1(GetParam().identifier));
+    EXPECT_FALSE(frontmost->isTerminated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FrontmostEditor,
+    testing::Values(EditorIdentity{TestEditor::Kind::gtk3Entry, "Gtk3-entry"},
+                    EditorIdentity{TestEditor::Kind::gtk4TextView, "gtk4-text-view"},
+                    EditorIdentity{TestEditor::Kind::qtLineEdit, "quillet_qt_editor"}),
+    [](const auto& info) { return TestEditor::name(info.param.kind); });
+
+TEST(X11Workspace, ActivatesAnotherApplicationAndTellsOfEachActivation) {
+    RealDesktop desktop;
+    Workspace& workspace = Platform::workspace();
+    std::vector<qint64> activated;
+    workspace.observeActivations([&activated](const ApplicationHandle& application) {
+        activated.push_back(application ? application->processId() : 0);
+    });
+    TestEditor first(TestEditor::Kind::gtk3Entry);
+    ASSERT_TRUE(first.waitUntilReady());
+    const ApplicationHandle firstApplication = workspace.frontmostApplication();
+    ASSERT_TRUE(firstApplication);
+    TestEditor second(TestEditor::Kind::qtLineEdit);
+    ASSERT_TRUE(second.waitUntilReady());
+    ASSERT_TRUE(RealDesktop::waitFor([&] { return !activated.empty() && activated.back() == second.processId(); }));
+
+    ASSERT_TRUE(workspace.activate(*firstApplication));
+
+    EXPECT_TRUE(RealDesktop::waitFor([&] {
+        const auto frontmost = workspace.frontmostApplication();
+        return frontmost && frontmost->processId() == first.processId();
+    }));
+    EXPECT_TRUE(RealDesktop::waitFor([&] { return activated.back() == first.processId(); }));
+    EXPECT_EQ(activated, (std::vector<qint64>{first.processId(), second.processId(), first.processId()}));
+}
+
+TEST(X11Workspace, TellsAQuitApplicationFromARunningOne) {
+    RealDesktop desktop;
+    ApplicationHandle application;
+    {
+        TestEditor editor(TestEditor::Kind::gtk3Entry);
+        ASSERT_TRUE(editor.waitUntilReady());
+        application = Platform::workspace().frontmostApplication();
+        ASSERT_TRUE(application);
+        EXPECT_FALSE(application->isTerminated());
+    }
+    EXPECT_TRUE(application->isTerminated());
+}
+
+TEST(X11Workspace, OpensOnlyTheSettingsPanesThisDesktopHas) {
+    RealDesktop desktop;
+    // The private desktop names no desktop environment, so no settings program is there to open.
+    EXPECT_FALSE(Platform::workspace().openURL(QUrl(QStringLiteral(
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"))));
+    EXPECT_FALSE(Platform::workspace().openURL(
+        QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.speech"))));
+}
+
+} // namespace
