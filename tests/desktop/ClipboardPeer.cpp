@@ -1,6 +1,7 @@
 // Another client of the private desktop's clipboard, for the Linux backend's tests:
 //   quillet_clipboard_peer own FORMAT HEX [FORMAT HEX...]   owns the clipboard with these bytes,
 //                                                           says "owned", quits when stdin closes
+//   quillet_clipboard_peer own-selection FORMAT HEX [...]   the same with PRIMARY
 //   quillet_clipboard_peer read FORMAT [FORMAT...]          prints FORMAT HEX for each format the
 //                                                           clipboard's owner serves, then quits
 
@@ -20,13 +21,16 @@ int main(int argc, char* argv[]) {
         const QMimeData* contents = QApplication::clipboard()->mimeData();
         for (const QString& format : arguments.mid(1))
             if (contents && contents->hasFormat(format))
-                std::printf("%s %s\n", qPrintable(format), contents->data(format).toHex().constData());
+                std::printf("%s %s\n", qPrintable(format),
+                            contents->data(format).toHex().constData());
         return 0;
     }
     auto* contents = new QMimeData;
     for (qsizetype index = 1; index + 1 < arguments.size(); index += 2)
         contents->setData(arguments[index], QByteArray::fromHex(arguments[index + 1].toLatin1()));
-    QApplication::clipboard()->setMimeData(contents);
+    QApplication::clipboard()->setMimeData(contents, arguments.value(0) == QLatin1String("own")
+                                                         ? QClipboard::Clipboard
+                                                         : QClipboard::Selection);
     std::puts("owned");
     std::fflush(stdout);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

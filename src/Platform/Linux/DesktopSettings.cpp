@@ -28,7 +28,8 @@ bool open(const QUrl& url) {
     if (!namesAccessibilityPane(url))
         return false;
     static const std::vector<SettingsProgram> programs = {
-        {QStringLiteral("GNOME"), QStringLiteral("gnome-control-center"),
+        {QStringLiteral("GNOME"),
+         QStringLiteral("gnome-control-center"),
          {QStringLiteral("universal-access")}},
         {QStringLiteral("KDE"), QStringLiteral("systemsettings"), {QStringLiteral("kcm_access")}},
         {QStringLiteral("XFCE"), QStringLiteral("xfce4-accessibility-settings"), {}},

@@ -20,8 +20,8 @@ SelectionOwnerProbe::SelectionOwnerProbe() {
     Display* shared = X11::display();
     connection = shared ? XOpenDisplay(DisplayString(shared)) : nullptr;
     if (connection)
-        requestor = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, 1, 1, 0,
-                                        0, 0);
+        requestor =
+            XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, 1, 1, 0, 0, 0);
 }
 
 SelectionOwnerProbe::~SelectionOwnerProbe() {
@@ -45,8 +45,8 @@ bool SelectionOwnerProbe::ownerAnswers(QClipboard::Mode mode) {
     const X11::WindowId current = owner(mode);
     // Qt serves our own selections from memory, and there is nothing to wait for from nobody.
     const QClipboard* clipboard = QGuiApplication::clipboard();
-    const bool own = mode == QClipboard::Selection ? clipboard->ownsSelection()
-                                                   : clipboard->ownsClipboard();
+    const bool own =
+        mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
     if (!current || own)
         return true;
     MainQueue& queue = Platform::mainQueue();

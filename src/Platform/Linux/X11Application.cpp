@@ -54,10 +54,9 @@ ApplicationHandle X11Application::ofWindow(X11::WindowId window) {
 
     // WM_CLASS is the instance name and the class name, each ending in a NUL.
     const QList<QByteArray> windowClass = X11::bytes(window, X11::atom("WM_CLASS")).split('\0');
-    const std::optional<QString> className =
-        windowClass.size() > 1 && !windowClass[1].isEmpty()
-            ? std::optional(QString::fromUtf8(windowClass[1]))
-            : std::nullopt;
+    const std::optional<QString> className = windowClass.size() > 1 && !windowClass[1].isEmpty()
+                                                 ? std::optional(QString::fromUtf8(windowClass[1]))
+                                                 : std::nullopt;
 
     std::optional<QString> identity;
     if (pid == QCoreApplication::applicationPid())

@@ -30,9 +30,9 @@ QByteArray rawProperty(WindowId window, AtomId property, int wantedFormat) {
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     ErrorTrap trap; // the window may be gone already
-    const int status = XGetWindowProperty(connection, window, property, 0, propertyLengthLimit,
-                                          False, AnyPropertyType, &type, &format, &count,
-                                          &remaining, &data);
+    const int status =
+        XGetWindowProperty(connection, window, property, 0, propertyLengthLimit, False,
+                           AnyPropertyType, &type, &format, &count, &remaining, &data);
     QByteArray result;
     if (status == Success && data && format == wantedFormat) {
         // Xlib hands 32-bit items over as longs.
@@ -47,8 +47,8 @@ QByteArray rawProperty(WindowId window, AtomId property, int wantedFormat) {
 } // namespace
 
 Display* display() {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                              : nullptr;
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->display() : nullptr;
 }
 

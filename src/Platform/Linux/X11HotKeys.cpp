@@ -53,8 +53,8 @@ public:
         const X11Keymap::Masks masks = X11Keymap::masks();
         const unsigned int mask = maskOf(modifiers, masks);
         X11::ErrorTrap trap;
-        for (const unsigned int locks : {0u, unsigned(LockMask), masks.numLock,
-                                         unsigned(LockMask) | masks.numLock})
+        for (const unsigned int locks :
+             {0u, unsigned(LockMask), masks.numLock, unsigned(LockMask) | masks.numLock})
             XGrabKey(connection, *found, mask | locks, X11::rootWindow(), False, GrabModeAsync,
                      GrabModeAsync);
         keycode = *found;
@@ -178,8 +178,8 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
                  key->detail, key->state);
         return true;
     }
-    const bool layoutChanged = type == XCB_MAPPING_NOTIFY ||
-                               (keyboardEventBase && type == *keyboardEventBase);
+    const bool layoutChanged =
+        type == XCB_MAPPING_NOTIFY || (keyboardEventBase && type == *keyboardEventBase);
     if (layoutChanged && !grabAgainQueued) {
         grabAgainQueued = true;
         QMetaObject::invokeMethod(

@@ -83,8 +83,9 @@ void XTestInput::post(const KeyEvent& event) {
         (event.flags & ModifierFlag::command) &&
         (event.keyCode == CommandKeystroke::cKey || event.keyCode == CommandKeystroke::vKey);
     const auto terminal =
-        copyOrPaste ? Terminals::pasteKey(bundleIdentifierOf(Platform::workspace().frontmostApplication()))
-                    : std::nullopt;
+        copyOrPaste
+            ? Terminals::pasteKey(bundleIdentifierOf(Platform::workspace().frontmostApplication()))
+            : std::nullopt;
     if (!terminal) {
         type(event.keyCode, event.keyDown, event.flags);
         return;

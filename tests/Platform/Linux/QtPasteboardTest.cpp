@@ -8,56 +8,10 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QProcess>
-
-#include <map>
-
-#include <signal.h>
 
 namespace {
 
-using Formats = std::map<QString, QByteArray>;
-
-// Another application on the clipboard: one that owns it with given bytes, or one that reads it.
-class ClipboardPeer {
-public:
-    static QString program() { return qEnvironmentVariable("QUILLET_CLIPBOARD_PEER"); }
-
-    explicit ClipboardPeer(const Formats& formats) {
-        QStringList arguments{QStringLiteral("own")};
-        for (const auto& [format, bytes] : formats)
-            arguments << format << QString::fromLatin1(bytes.toHex());
-        process.start(program(), arguments);
-    }
-    ~ClipboardPeer() {
-        process.closeWriteChannel();
-        if (!process.waitForFinished())
-            process.kill();
-    }
-
-    bool waitUntilOwning() {
-        return RealDesktop::waitFor([this] { return process.canReadLine(); });
-    }
-    void freeze() { ::kill(pid_t(process.processId()), SIGSTOP); }
-    void thaw() { ::kill(pid_t(process.processId()), SIGCONT); }
-
-    // What another application reads of `formats` now.
-    static Formats read(const QStringList& formats) {
-        QProcess reader;
-        reader.start(program(), QStringList{QStringLiteral("read")} + formats);
-        // The reader asks Quillet, which must keep serving while it waits.
-        RealDesktop::waitFor([&reader] { return reader.state() == QProcess::NotRunning; });
-        Formats served;
-        for (const QByteArray& line : reader.readAllStandardOutput().split('\n'))
-            if (const qsizetype space = line.indexOf(' '); space > 0)
-                served[QString::fromLatin1(line.left(space))] =
-                    QByteArray::fromHex(line.mid(space + 1));
-        return served;
-    }
-
-private:
-    QProcess process;
-};
+using Formats = ClipboardFormats;
 
 QByteArray png() {
     QImage image(3, 2, QImage::Format_ARGB32);

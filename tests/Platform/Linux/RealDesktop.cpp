@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <signal.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -21,6 +23,15 @@ bool RealDesktop::run(const QString& program, const QStringList& arguments) {
 
 bool RealDesktop::waitFor(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, patienceMilliseconds);
+}
+
+ApplicationHandle RealDesktop::waitForFrontmost(qint64 pid) {
+    ApplicationHandle frontmost;
+    waitFor([&] {
+        frontmost = Platform::workspace().frontmostApplication();
+        return frontmost && frontmost->processId() == pid;
+    });
+    return frontmost && frontmost->processId() == pid ? frontmost : nullptr;
 }
 
 OtherClient::OtherClient() : connection(XOpenDisplay(nullptr)) {}
@@ -76,3 +87,48 @@ unsigned int keycode(const char* keysymName) {
 }
 
 } // namespace Keyboard
+
+namespace {
+QString peerProgram() {
+    return qEnvironmentVariable("QUILLET_CLIPBOARD_PEER");
+}
+} // namespace
+
+ClipboardPeer::ClipboardPeer(const ClipboardFormats& formats, QClipboard::Mode mode) {
+    QStringList arguments{mode == QClipboard::Clipboard ? QStringLiteral("own")
+                                                        : QStringLiteral("own-selection")};
+    for (const auto& [format, bytes] : formats)
+        arguments << format << QString::fromLatin1(bytes.toHex());
+    process.start(peerProgram(), arguments);
+}
+
+ClipboardPeer::~ClipboardPeer() {
+    process.closeWriteChannel();
+    if (!process.waitForFinished())
+        process.kill();
+}
+
+bool ClipboardPeer::waitUntilOwning() {
+    return RealDesktop::waitFor([this] { return process.canReadLine(); });
+}
+
+void ClipboardPeer::freeze() {
+    ::kill(pid_t(process.processId()), SIGSTOP);
+}
+
+void ClipboardPeer::thaw() {
+    ::kill(pid_t(process.processId()), SIGCONT);
+}
+
+ClipboardFormats ClipboardPeer::read(const QStringList& formats) {
+    QProcess reader;
+    reader.start(peerProgram(), QStringList{QStringLiteral("read")} + formats);
+    // The reader may ask Quillet, which must keep serving while it waits.
+    RealDesktop::waitFor([&reader] { return reader.state() == QProcess::NotRunning; });
+    ClipboardFormats served;
+    for (const QByteArray& line : reader.readAllStandardOutput().split('\n'))
+        if (const qsizetype space = line.indexOf(' '); space > 0)
+            served[QString::fromLatin1(line.left(space))] =
+                QByteArray::fromHex(line.mid(space + 1));
+    return served;
+}

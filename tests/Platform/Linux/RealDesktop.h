@@ -4,11 +4,15 @@
 // running the desktop's own tools.
 
 #include "Platform/Platform.h"
+#include "Platform/Workspace.h"
 
+#include <QClipboard>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <map>
 
 typedef struct _XDisplay Display;
 
@@ -20,6 +24,8 @@ public:
     static bool run(const QString& program, const QStringList& arguments);
     // Serves the main loop until `condition` holds, or gives up after a generous while.
     static bool waitFor(const std::function<bool()>& condition);
+    // The frontmost application once it is process `pid`'s; null when it does not become so.
+    static ApplicationHandle waitForFrontmost(qint64 pid);
 
 private:
     Platform::Scope scope;
@@ -50,3 +56,27 @@ void release(unsigned int keycode);
 // The keycode that types `keysymName` ("Control_L", "p") on the current layout.
 unsigned int keycode(const char* keysymName);
 } // namespace Keyboard
+
+// Another application on the clipboard or PRIMARY: one that owns it with given bytes, or one that
+// reads it.
+using ClipboardFormats = std::map<QString, QByteArray>;
+
+class ClipboardPeer {
+public:
+    explicit ClipboardPeer(const ClipboardFormats& formats,
+                           QClipboard::Mode mode = QClipboard::Clipboard);
+    ~ClipboardPeer();
+    ClipboardPeer(const ClipboardPeer&) = delete;
+    ClipboardPeer& operator=(const ClipboardPeer&) = delete;
+
+    bool waitUntilOwning();
+    // Stops the owner dead, as a hung application, and lets it go on again.
+    void freeze();
+    void thaw();
+
+    // What another application reads of the clipboard's `formats` now.
+    static ClipboardFormats read(const QStringList& formats);
+
+private:
+    QProcess process;
+};

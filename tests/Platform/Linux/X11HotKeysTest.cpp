@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(, LocksOn,
                          [](const auto& info) {
                              std::string name = "None";
                              for (const char* lock : info.param)
-                                 name = (name == "None" ? "" : name) + std::string(lock, 3) + "Lock";
+                                 name =
+                                     (name == "None" ? "" : name) + std::string(lock, 3) + "Lock";
                              return name;
                          });
 
@@ -90,8 +91,8 @@ TEST(X11HotKeys, LeavesACombinationAnotherClientHoldsToIt) {
     EXPECT_FALSE(presses.grab(pKey, 1));
     EXPECT_FALSE(presses.grab(pKey, 2));
     EXPECT_EQ(log.messages(QStringLiteral("polish")),
-              std::vector<QString>{
-                  QStringLiteral("Hot key Ctrl+Alt+P is taken by another application; it will not fire")})
+              std::vector<QString>{QStringLiteral(
+                  "Hot key Ctrl+Alt+P is taken by another application; it will not fire")})
         << "said once";
 
     typeControlAlt(p);

@@ -21,11 +21,8 @@ TEST_P(FrontmostEditor, IsKnownByItsProcessAndIdentity) {
     TestEditor editor(GetParam().kind);
     ASSERT_TRUE(editor.waitUntilReady());
 
-    ApplicationHandle frontmost;
-    ASSERT_TRUE(RealDesktop::waitFor([&] {
-        frontmost = Platform::workspace().frontmostApplication();
-        return frontmost && frontmost->processId() == editor.processId();
-    }));
+    const ApplicationHandle frontmost = RealDesktop::waitForFrontmost(editor.processId());
+    ASSERT_TRUE(frontmost);
     EXPECT_EQ(frontmost->bundleIdentifier(), QString::fromLatin1(GetParam().identifier));
     EXPECT_FALSE(frontmost->isTerminated());
 }
@@ -46,20 +43,19 @@ TEST(X11Workspace, ActivatesAnotherApplicationAndTellsOfEachActivation) {
     });
     TestEditor first(TestEditor::Kind::gtk3Entry);
     ASSERT_TRUE(first.waitUntilReady());
-    const ApplicationHandle firstApplication = workspace.frontmostApplication();
+    const ApplicationHandle firstApplication = RealDesktop::waitForFrontmost(first.processId());
     ASSERT_TRUE(firstApplication);
     TestEditor second(TestEditor::Kind::qtLineEdit);
     ASSERT_TRUE(second.waitUntilReady());
-    ASSERT_TRUE(RealDesktop::waitFor([&] { return !activated.empty() && activated.back() == second.processId(); }));
+    ASSERT_TRUE(RealDesktop::waitFor(
+        [&] { return !activated.empty() && activated.back() == second.processId(); }));
 
     ASSERT_TRUE(workspace.activate(*firstApplication));
 
-    EXPECT_TRUE(RealDesktop::waitFor([&] {
-        const auto frontmost = workspace.frontmostApplication();
-        return frontmost && frontmost->processId() == first.processId();
-    }));
+    EXPECT_TRUE(RealDesktop::waitForFrontmost(first.processId()));
     EXPECT_TRUE(RealDesktop::waitFor([&] { return activated.back() == first.processId(); }));
-    EXPECT_EQ(activated, (std::vector<qint64>{first.processId(), second.processId(), first.processId()}));
+    EXPECT_EQ(activated,
+              (std::vector<qint64>{first.processId(), second.processId(), first.processId()}));
 }
 
 TEST(X11Workspace, TellsAQuitApplicationFromARunningOne) {
@@ -68,7 +64,7 @@ TEST(X11Workspace, TellsAQuitApplicationFromARunningOne) {
     {
         TestEditor editor(TestEditor::Kind::gtk3Entry);
         ASSERT_TRUE(editor.waitUntilReady());
-        application = Platform::workspace().frontmostApplication();
+        application = RealDesktop::waitForFrontmost(editor.processId());
         ASSERT_TRUE(application);
         EXPECT_FALSE(application->isTerminated());
     }

@@ -19,7 +19,8 @@ TEST_P(CopyOnLayout, ReachesTheFocusedEditor) {
     RealDesktop desktop;
     TestEditor editor(TestEditor::Kind::gtk3Entry);
     ASSERT_TRUE(editor.waitUntilReady());
-    ASSERT_TRUE(editor.hold(QStringLiteral("keep "), QStringLiteral("copied"), QStringLiteral(" keep")));
+    ASSERT_TRUE(
+        editor.hold(QStringLiteral("keep "), QStringLiteral("copied"), QStringLiteral(" keep")));
     Platform::pasteboard().clearContents();
 
     CommandKeystroke::post(CommandKeystroke::cKey);
