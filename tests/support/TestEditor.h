@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <array>
 #include <chrono>
 
 class TestEditor {
@@ -18,8 +21,14 @@ public:
     // loaded machine can take seconds.
     static constexpr std::chrono::milliseconds patience{15000};
 
+    static constexpr std::array<Kind, 4> everyKind{Kind::gtk3Entry, Kind::gtk4TextView,
+                                                   Kind::qtLineEdit, Kind::qtTextEdit};
     // A name for test output: "Gtk3Entry", "Gtk4TextView", "QtLineEdit", "QtTextEdit".
     static const char* name(Kind kind);
+    // Names the cases of a test parameterised by the editor.
+    static std::string caseName(const testing::TestParamInfo<Kind>& info) {
+        return name(info.param);
+    }
 
     // Starts the editor; check `waitUntilReady()` before using it.
     explicit TestEditor(Kind kind);

@@ -1,5 +1,6 @@
 #include "Platform/Linux/LinuxDesktop.h"
 
+#include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/LinuxLanguageModel.h"
 #include "Platform/Linux/LinuxScriptRunner.h"
 #include "Platform/Linux/QtAlerts.h"
@@ -15,6 +16,7 @@ namespace LinuxDesktop {
 PlatformServices services() {
     PlatformServices services;
     services.mainQueue = std::make_unique<QtMainQueue>();
+    services.accessibility = std::make_unique<AtspiAccessibility>();
     services.languageModel = std::make_unique<LinuxLanguageModel>();
     services.screens = std::make_unique<QtScreens>();
     services.alerts = std::make_unique<QtAlerts>();

@@ -1,0 +1,12 @@
+#pragma once
+// The desktop's accessibility switch: the org.a11y.Status IsEnabled property of the accessibility
+// bus launcher on the session bus. Applications read it when they start to decide whether to join.
+
+#include <optional>
+
+namespace AccessibilityBus {
+// Whether accessibility is on; none when the accessibility bus cannot be reached.
+std::optional<bool> isEnabled();
+// Turns it on; true when the bus took the change.
+bool enable();
+} // namespace AccessibilityBus

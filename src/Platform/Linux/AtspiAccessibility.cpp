@@ -1,0 +1,216 @@
+#include "Platform/Linux/AtspiAccessibility.h"
+
+#include "Log.h"
+#include "Platform/Linux/AccessibilityBus.h"
+#include "Platform/Linux/AtspiDesktop.h"
+#include "Platform/Linux/AtspiFocus.h"
+#include "Platform/Linux/AtspiTextField.h"
+#include "Platform/Linux/MenuKeyBinding.h"
+
+namespace {
+
+// An application that has not answered in this time is taken as hung; a first call to an
+// application, which may still be setting up its tree, gets longer.
+constexpr int callTimeoutMs = 1000;
+constexpr int firstCallTimeoutMs = 2000;
+// A menu item has a handful of actions; more come from a broken tree.
+constexpr gint maximumActions = 16;
+
+class SystemWideElement final : public AccessibilityElement {};
+
+// Resolved when asked, so that creating one costs nothing.
+class ApplicationElement final : public AccessibilityElement {
+public:
+    explicit ApplicationElement(qint64 processId) : processId(processId) {}
+    const qint64 processId;
+};
+
+class ObjectElement final : public AccessibilityElement {
+public:
+    explicit ObjectElement(AtspiRef object) : object(std::move(object)) {}
+    const AtspiRef object;
+};
+
+AtspiAccessible* objectOf(const ElementHandle& element) {
+    const auto* node = dynamic_cast<const ObjectElement*>(element.get());
+    return node ? node->object.get() : nullptr;
+}
+
+AttributeResult found(AttributeValue value) {
+    return {AccessibilityCode::success, std::move(value)};
+}
+
+AttributeResult elementResult(AtspiRef object) {
+    if (!object)
+        return {AccessibilityCode::noValue, std::nullopt};
+    return found(std::make_shared<ObjectElement>(std::move(object)));
+}
+
+template <typename T> AttributeResult readResult(const std::optional<T>& value) {
+    if (!value)
+        return {AccessibilityCode::cannotComplete, std::nullopt};
+    return found(*value);
+}
+
+AttributeResult unsupported() {
+    return {AccessibilityCode::attributeUnsupported, std::nullopt};
+}
+
+AttributeResult textAttribute(AtspiAccessible* object, const QString& attribute) {
+    const std::optional<AtspiTextField> field = AtspiTextField::of(object);
+    if (!field)
+        return unsupported();
+    if (attribute == QLatin1String("AXSelectedText"))
+        return readResult(field->selectedText());
+    if (attribute == QLatin1String("AXSelectedTextRange"))
+        return readResult(field->selectedRange());
+    return readResult(field->value());
+}
+
+// The shortcut of the first action whose key binding holds one.
+std::optional<MenuShortcut> menuShortcut(AtspiAccessible* object) {
+    const GObjectRef<AtspiAction> action = adopt(atspi_accessible_get_action_iface(object));
+    if (!action)
+        return std::nullopt;
+    AtspiError countError;
+    const gint count = atspi_action_get_n_actions(action.get(), countError.slot());
+    for (gint index = 0; !countError.failed() && index < qMin(count, maximumActions); ++index) {
+        AtspiError error;
+        const std::optional<QString> binding =
+            takeString(atspi_action_get_key_binding(action.get(), index, error.slot()), error);
+        if (auto shortcut = binding ? MenuKeyBinding::shortcut(*binding) : std::nullopt)
+            return shortcut;
+    }
+    return std::nullopt;
+}
+
+AttributeResult menuItemAttribute(AtspiAccessible* object, const QString& attribute) {
+    const std::optional<MenuShortcut> shortcut = menuShortcut(object);
+    if (!shortcut)
+        return {AccessibilityCode::noValue, std::nullopt};
+    if (attribute == QLatin1String("AXMenuItemCmdChar"))
+        return found(shortcut->character);
+    return found(shortcut->modifiers);
+}
+
+AttributeResult objectAttribute(AtspiAccessible* object, const QString& attribute) {
+    if (attribute == QLatin1String("AXSelectedText") ||
+        attribute == QLatin1String("AXSelectedTextRange") || attribute == QLatin1String("AXValue"))
+        return textAttribute(object, attribute);
+    if (attribute == QLatin1String("AXMenuItemCmdChar") ||
+        attribute == QLatin1String("AXMenuItemCmdModifiers"))
+        return menuItemAttribute(object, attribute);
+    if (attribute == QLatin1String("AXEnabled"))
+        return found(hasState(object, ATSPI_STATE_SENSITIVE));
+    if (attribute == QLatin1String("AXChildren")) {
+        std::vector<ElementHandle> children;
+        for (AtspiRef& child : AtspiDesktop::children(object))
+            children.push_back(std::make_shared<ObjectElement>(std::move(child)));
+        return found(std::move(children));
+    }
+    return unsupported();
+}
+
+// The action that presses `action`'s object: the one named like a press, else the first.
+std::optional<gint> pressIndex(AtspiAction* action) {
+    AtspiError countError;
+    const gint count = atspi_action_get_n_actions(action, countError.slot());
+    if (countError.failed() || count < 1)
+        return std::nullopt;
+    for (gint index = 0; index < qMin(count, maximumActions); ++index) {
+        AtspiError error;
+        const QString name =
+            takeString(atspi_action_get_action_name(action, index, error.slot()), error)
+                .value_or(QString())
+                .toLower();
+        if (name == QLatin1String("click") || name == QLatin1String("press") ||
+            name == QLatin1String("activate"))
+            return index;
+    }
+    return 0;
+}
+
+} // namespace
+
+AtspiAccessibility::AtspiAccessibility() {
+    // 0 is a fresh connection and 1 one made before; libatspi keeps it for the process's life, so
+    // it is never closed here.
+    if (atspi_init() > 1)
+        return;
+    atspi_set_timeout(callTimeoutMs, firstCallTimeoutMs);
+    focus = std::make_unique<AtspiFocus>();
+}
+
+AtspiAccessibility::~AtspiAccessibility() = default;
+
+bool AtspiAccessibility::isProcessTrusted(TrustPrompt prompt) {
+    std::optional<bool> enabled = AccessibilityBus::isEnabled();
+    if (enabled == false && prompt == TrustPrompt::ifUntrusted && AccessibilityBus::enable()) {
+        Log::polish().info(QStringLiteral("Accessibility was off; switched it on. Applications "
+                                          "started before now join once they restart"));
+        enabled = true;
+    }
+    return focus && enabled.value_or(false);
+}
+
+ElementHandle AtspiAccessibility::systemWideElement() {
+    return std::make_shared<SystemWideElement>();
+}
+
+ElementHandle AtspiAccessibility::applicationElement(qint64 processId) {
+    return std::make_shared<ApplicationElement>(processId);
+}
+
+AttributeResult AtspiAccessibility::copyAttributeValue(const ElementHandle& element,
+                                                       const QString& attribute) {
+    if (!focus)
+        return {AccessibilityCode::cannotComplete, std::nullopt};
+    if (dynamic_cast<const SystemWideElement*>(element.get()))
+        return attribute == QLatin1String("AXFocusedUIElement") ? elementResult(focus->focused())
+                                                                : unsupported();
+    if (const auto* application = dynamic_cast<const ApplicationElement*>(element.get())) {
+        if (attribute != QLatin1String("AXMenuBar"))
+            return unsupported();
+        const AtspiRef root = AtspiDesktop::application(application->processId);
+        return elementResult(root ? AtspiDesktop::menuBar(root.get()) : nullptr);
+    }
+    if (AtspiAccessible* object = objectOf(element))
+        return objectAttribute(object, attribute);
+    return {AccessibilityCode::failure, std::nullopt};
+}
+
+bool AtspiAccessibility::isAttributeSettable(const ElementHandle& element,
+                                             const QString& attribute) {
+    AtspiAccessible* object = objectOf(element);
+    if (!focus || !object || attribute != QLatin1String("AXSelectedText"))
+        return false;
+    const std::optional<AtspiTextField> field = AtspiTextField::of(object);
+    return field && field->isEditable();
+}
+
+int AtspiAccessibility::setAttributeValue(const ElementHandle& element, const QString& attribute,
+                                          const AttributeValue& value) {
+    AtspiAccessible* object = objectOf(element);
+    const QString* text = std::get_if<QString>(&value);
+    if (!focus || !object || !text || attribute != QLatin1String("AXSelectedText"))
+        return AccessibilityCode::attributeUnsupported;
+    const std::optional<AtspiTextField> field = AtspiTextField::of(object);
+    if (!field)
+        return AccessibilityCode::attributeUnsupported;
+    return field->replaceSelection(*text) ? AccessibilityCode::success
+                                          : AccessibilityCode::cannotComplete;
+}
+
+int AtspiAccessibility::performAction(const ElementHandle& element, const QString& action) {
+    AtspiAccessible* object = objectOf(element);
+    if (!focus || !object || action != QLatin1String("AXPress"))
+        return AccessibilityCode::actionUnsupported;
+    const GObjectRef<AtspiAction> actions = adopt(atspi_accessible_get_action_iface(object));
+    const std::optional<gint> index = actions ? pressIndex(actions.get()) : std::nullopt;
+    if (!index)
+        return AccessibilityCode::actionUnsupported;
+    AtspiError error;
+    return atspi_action_do_action(actions.get(), *index, error.slot()) && !error.failed()
+               ? AccessibilityCode::success
+               : AccessibilityCode::cannotComplete;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Accessibility over AT-SPI2. Trust means the accessibility bus answers and accessibility is
+// switched on; the system's attribute names map onto AT-SPI's interfaces: the focused object, its
+// text (in UTF-16, whatever the toolkit counts in) and EditableText, an application's menu bar, and
+// a menu item's shortcut (from its action's key binding), enabled state and press action. Every
+// call to another application is bounded by a timeout.
+
+#include "Platform/Accessibility.h"
+
+#include <memory>
+
+class AtspiFocus;
+
+class AtspiAccessibility final : public Accessibility {
+public:
+    AtspiAccessibility();
+    ~AtspiAccessibility() override;
+
+    // With `ifUntrusted`, switches accessibility on when it is off, as the desktop's own setting
+    // would; applications that started before then do not join until they restart.
+    bool isProcessTrusted(TrustPrompt prompt) override;
+    ElementHandle systemWideElement() override;
+    ElementHandle applicationElement(qint64 processId) override;
+    AttributeResult copyAttributeValue(const ElementHandle& element,
+                                       const QString& attribute) override;
+    bool isAttributeSettable(const ElementHandle& element, const QString& attribute) override;
+    int setAttributeValue(const ElementHandle& element, const QString& attribute,
+                          const AttributeValue& value) override;
+    int performAction(const ElementHandle& element, const QString& action) override;
+
+private:
+    // Null when libatspi could not reach the accessibility bus; every call then fails.
+    std::unique_ptr<AtspiFocus> focus;
+};

@@ -1,0 +1,101 @@
+#include "Platform/Linux/AtspiTextField.h"
+
+std::optional<AtspiTextField> AtspiTextField::of(AtspiAccessible* object) {
+    GObjectRef<AtspiText> text = adopt(atspi_accessible_get_text_iface(object));
+    if (!text)
+        return std::nullopt;
+    // Asked of a child, libatspi's first answer is none for Qt: the name belongs to the
+    // application.
+    AtspiError applicationError;
+    const AtspiRef application =
+        adopt(atspi_accessible_get_application(object, applicationError.slot()));
+    AtspiError error;
+    const std::optional<QString> toolkit =
+        application
+            ? takeString(atspi_accessible_get_toolkit_name(application.get(), error.slot()), error)
+            : std::nullopt;
+    return AtspiTextField(retain(object), std::move(text),
+                          ToolkitText::of(toolkit.value_or(QString())));
+}
+
+AtspiTextField::AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, ToolkitText units)
+    : object(std::move(object)), text(std::move(text)), units(units) {}
+
+std::optional<QString> AtspiTextField::value() const {
+    AtspiError error;
+    const gint count = atspi_text_get_character_count(text.get(), error.slot());
+    if (error.failed())
+        return std::nullopt;
+    return textBetween(0, count);
+}
+
+std::optional<QString> AtspiTextField::selectedText() const {
+    const std::optional<NativeRange> range = selection();
+    if (!range)
+        return std::nullopt;
+    return range->start == range->end ? QString() : textBetween(range->start, range->end);
+}
+
+std::optional<TextRange> AtspiTextField::selectedRange() const {
+    const std::optional<NativeRange> range = selection();
+    if (!range)
+        return std::nullopt;
+    const std::optional<QString> prefix = textBetween(0, range->end);
+    if (!prefix)
+        return std::nullopt;
+    const qint64 start = units.toUtf16(*prefix, range->start);
+    return TextRange{start, units.toUtf16(*prefix, range->end) - start};
+}
+
+bool AtspiTextField::isEditable() const {
+    return GObjectRef<AtspiEditableText>(atspi_accessible_get_editable_text_iface(object.get())) &&
+           hasState(object.get(), ATSPI_STATE_EDITABLE);
+}
+
+bool AtspiTextField::replaceSelection(const QString& replacement) const {
+    const GObjectRef<AtspiEditableText> editable =
+        adopt(atspi_accessible_get_editable_text_iface(object.get()));
+    const std::optional<NativeRange> range = selection();
+    if (!editable || !range)
+        return false;
+    if (range->start != range->end) {
+        AtspiError error;
+        if (!atspi_editable_text_delete_text(editable.get(), range->start, range->end,
+                                             error.slot()) ||
+            error.failed())
+            return false;
+    }
+    if (replacement.isEmpty())
+        return true;
+    AtspiError error;
+    const gboolean inserted = atspi_editable_text_insert_text(
+        editable.get(), range->start, replacement.toUtf8().constData(),
+        gint(units.insertLength(replacement)), error.slot());
+    return inserted && !error.failed();
+}
+
+std::optional<AtspiTextField::NativeRange> AtspiTextField::selection() const {
+    AtspiError countError;
+    const gint selections = atspi_text_get_n_selections(text.get(), countError.slot());
+    if (countError.failed())
+        return std::nullopt;
+    if (selections < 1) {
+        AtspiError error;
+        const gint caret = atspi_text_get_caret_offset(text.get(), error.slot());
+        if (error.failed())
+            return std::nullopt;
+        return NativeRange{caret, caret};
+    }
+    AtspiError error;
+    std::unique_ptr<AtspiRange, decltype(&g_free)> range(
+        atspi_text_get_selection(text.get(), 0, error.slot()), &g_free);
+    if (error.failed() || !range || range->start_offset < 0 ||
+        range->end_offset < range->start_offset)
+        return std::nullopt;
+    return NativeRange{range->start_offset, range->end_offset};
+}
+
+std::optional<QString> AtspiTextField::textBetween(gint start, gint end) const {
+    AtspiError error;
+    return takeString(atspi_text_get_text(text.get(), start, end, error.slot()), error);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The text of one AT-SPI object, in the system's UTF-16 units whatever its toolkit counts in: its
+// whole value, the selected text and range, and writing over the selection.
+
+#include "Platform/Accessibility.h"
+#include "Platform/Linux/AtspiRef.h"
+#include "Platform/Linux/ToolkitText.h"
+
+class AtspiTextField {
+public:
+    // None when `object` has no text.
+    static std::optional<AtspiTextField> of(AtspiAccessible* object);
+
+    std::optional<QString> value() const;
+    // The first selection; empty when nothing is selected.
+    std::optional<QString> selectedText() const;
+    // The first selection, or the caret as an empty range when nothing is selected.
+    std::optional<TextRange> selectedRange() const;
+
+    // Whether the text can be edited (it has EditableText and is editable).
+    bool isEditable() const;
+    // Puts `text` in place of the selection (at the caret when nothing is selected).
+    bool replaceSelection(const QString& text) const;
+
+private:
+    // The selection in the toolkit's own offsets.
+    struct NativeRange {
+        gint start = 0;
+        gint end = 0;
+    };
+
+    AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, ToolkitText units);
+    std::optional<NativeRange> selection() const;
+    // The text between two of the toolkit's offsets (the end -1 for the end of the text).
+    std::optional<QString> textBetween(gint start, gint end) const;
+
+    AtspiRef object;
+    GObjectRef<AtspiText> text;
+    ToolkitText units;
+};
