@@ -25,6 +25,7 @@ public:
     const qint64 processId;
 };
 
+// Only made from objects libatspi handed out, so its existence means the connection is up.
 class ObjectElement final : public AccessibilityElement {
 public:
     explicit ObjectElement(AtspiRef object) : object(std::move(object)) {}
@@ -132,16 +133,21 @@ std::optional<gint> pressIndex(AtspiAction* action) {
 
 } // namespace
 
-AtspiAccessibility::AtspiAccessibility() {
-    // 0 is a fresh connection and 1 one made before; libatspi keeps it for the process's life, so
-    // it is never closed here.
-    if (atspi_init() > 1)
-        return;
-    atspi_set_timeout(callTimeoutMs, firstCallTimeoutMs);
-    focus = std::make_unique<AtspiFocus>();
-}
-
+AtspiAccessibility::AtspiAccessibility() = default;
 AtspiAccessibility::~AtspiAccessibility() = default;
+
+AtspiFocus* AtspiAccessibility::connection() {
+    if (!connectionTried) {
+        connectionTried = true;
+        // 0 is a fresh connection and 1 one made before; libatspi keeps it for the process's
+        // life, so it is never closed here.
+        if (atspi_init() <= 1) {
+            atspi_set_timeout(callTimeoutMs, firstCallTimeoutMs);
+            focus = std::make_unique<AtspiFocus>();
+        }
+    }
+    return focus.get();
+}
 
 bool AtspiAccessibility::isProcessTrusted(TrustPrompt prompt) {
     std::optional<bool> enabled = AccessibilityBus::isEnabled();
@@ -150,7 +156,7 @@ bool AtspiAccessibility::isProcessTrusted(TrustPrompt prompt) {
                                           "started before now join once they restart"));
         enabled = true;
     }
-    return focus && enabled.value_or(false);
+    return enabled.value_or(false) && connection();
 }
 
 ElementHandle AtspiAccessibility::systemWideElement() {
@@ -163,11 +169,13 @@ ElementHandle AtspiAccessibility::applicationElement(qint64 processId) {
 
 AttributeResult AtspiAccessibility::copyAttributeValue(const ElementHandle& element,
                                                        const QString& attribute) {
-    if (!focus)
+    AtspiFocus* focusTracker = connection();
+    if (!focusTracker)
         return {AccessibilityCode::cannotComplete, std::nullopt};
     if (dynamic_cast<const SystemWideElement*>(element.get()))
-        return attribute == QLatin1String("AXFocusedUIElement") ? elementResult(focus->focused())
-                                                                : unsupported();
+        return attribute == QLatin1String("AXFocusedUIElement")
+                   ? elementResult(focusTracker->focused())
+                   : unsupported();
     if (const auto* application = dynamic_cast<const ApplicationElement*>(element.get())) {
         if (attribute != QLatin1String("AXMenuBar"))
             return unsupported();
@@ -182,7 +190,7 @@ AttributeResult AtspiAccessibility::copyAttributeValue(const ElementHandle& elem
 bool AtspiAccessibility::isAttributeSettable(const ElementHandle& element,
                                              const QString& attribute) {
     AtspiAccessible* object = objectOf(element);
-    if (!focus || !object || attribute != QLatin1String("AXSelectedText"))
+    if (!object || attribute != QLatin1String("AXSelectedText"))
         return false;
     const std::optional<AtspiTextField> field = AtspiTextField::of(object);
     return field && field->isEditable();
@@ -192,7 +200,7 @@ int AtspiAccessibility::setAttributeValue(const ElementHandle& element, const QS
                                           const AttributeValue& value) {
     AtspiAccessible* object = objectOf(element);
     const QString* text = std::get_if<QString>(&value);
-    if (!focus || !object || !text || attribute != QLatin1String("AXSelectedText"))
+    if (!object || !text || attribute != QLatin1String("AXSelectedText"))
         return AccessibilityCode::attributeUnsupported;
     const std::optional<AtspiTextField> field = AtspiTextField::of(object);
     if (!field)
@@ -203,7 +211,7 @@ int AtspiAccessibility::setAttributeValue(const ElementHandle& element, const QS
 
 int AtspiAccessibility::performAction(const ElementHandle& element, const QString& action) {
     AtspiAccessible* object = objectOf(element);
-    if (!focus || !object || action != QLatin1String("AXPress"))
+    if (!object || action != QLatin1String("AXPress"))
         return AccessibilityCode::actionUnsupported;
     const GObjectRef<AtspiAction> actions = adopt(atspi_accessible_get_action_iface(object));
     const std::optional<gint> index = actions ? pressIndex(actions.get()) : std::nullopt;

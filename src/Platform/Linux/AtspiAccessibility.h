@@ -29,6 +29,10 @@ public:
     int performAction(const ElementHandle& element, const QString& action) override;
 
 private:
-    // Null when libatspi could not reach the accessibility bus; every call then fails.
+    // Connects on first use, so that a process that never asks (`quillet polish`) never connects;
+    // null when libatspi could not reach the accessibility bus, and every call then fails.
+    AtspiFocus* connection();
+
+    bool connectionTried = false;
     std::unique_ptr<AtspiFocus> focus;
 };
