@@ -1,12 +1,15 @@
-// Cost of the whole per-piece path of a streamed Ollama reply: each line decoded, its piece
-// appended, the text trimmed into the snapshot the consumer receives and cleaned as the preview
-// shows it. Beside it, the floor of any snapshot stream: one copy of the text so far per piece.
+// Cost of the whole per-piece path of a streamed Ollama reply: the answer's bytes read line by
+// line, each piece appended, the trimmed snapshot taken and cleaned as the preview shows it. Beside
+// it, the floor of any snapshot stream: one copy of the text so far per piece. Each case reports
+// the peak resident memory of the process while it ran.
 
-#include "Engine/OllamaWire.h"
+#include "Engine/OllamaReplyReader.h"
 #include "Engine/OutputCleaner.h"
+#include "Engine/SnapshotCleaner.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -16,6 +19,8 @@ namespace {
 
 constexpr int pieceCount = 2500;
 constexpr qsizetype replySize = 10 * 1024;
+// What the engine reads at a time from a server that sends faster than it reads.
+constexpr qsizetype burstReadSize = 64 * 1024;
 
 // The pieces of a reply of about `replySize` UTF-16 units, cut the way a model's tokens are: a few
 // characters each, mostly word fragments with their leading space.
@@ -38,31 +43,105 @@ QList<QString> pieces() {
     return result;
 }
 
-// The lines an Ollama server sends for those pieces, with the keys it adds around the piece.
+// The line an Ollama server sends for a piece, with the keys it adds around it.
+QByteArray line(const QString& piece) {
+    const QJsonObject chunk{{"model", "llama3.2"},
+                            {"created_at", "2025-01-01T12:00:00.000000Z"},
+                            {"response", piece},
+                            {"done", false}};
+    return QJsonDocument(chunk).toJson(QJsonDocument::Compact) + '\n';
+}
+
 QList<QByteArray> lines(const QList<QString>& pieces) {
     QList<QByteArray> result;
-    for (const QString& piece : pieces) {
-        const QJsonObject chunk{{"model", "llama3.2"},
-                                {"created_at", "2025-01-01T12:00:00.000000Z"},
-                                {"response", piece},
-                                {"done", false}};
-        result << QJsonDocument(chunk).toJson(QJsonDocument::Compact);
-    }
+    for (const QString& piece : pieces)
+        result << line(piece);
     return result;
 }
 
-void ollamaPiecePath(benchmark::State& state) {
-    const QList<QByteArray> reply = lines(pieces());
+// The same bytes cut into reads of `size`, as they come from a server that sends all at once.
+QList<QByteArray> reads(const QList<QByteArray>& lines, qsizetype size) {
+    const QByteArray body = lines.join();
+    QList<QByteArray> result;
+    for (qsizetype at = 0; at < body.size(); at += size)
+        result << body.mid(at, size);
+    return result;
+}
+
+// Peak resident memory, in MiB, since the last reset.
+class PeakMemory {
+public:
+    PeakMemory() {
+        // Writing 5 resets the peak the kernel keeps for the process.
+        QFile reset("/proc/self/clear_refs");
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+    }
+    static double mebibytes() {
+        QFile status("/proc/self/status");
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& entry : status.readAll().split('\n')) {
+            if (entry.startsWith("VmHWM:"))
+                return entry.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        }
+        return 0;
+    }
+};
+
+// Reads the answer as the engine does, one read at a time, and cleans each snapshot with
+// `Cleaner`, as the preview and `quillet polish` receive them.
+template <typename Clean>
+void readAndClean(benchmark::State& state, const QList<QByteArray>& answer, Clean clean) {
+    const PeakMemory peak;
     for (auto _ : state) {
-        QString text;
-        for (const QByteArray& line : reply) {
-            const auto chunk = OllamaWire::decodeChunk(line);
-            text += chunk->response;
-            const QString snapshot = text.trimmed();
-            benchmark::DoNotOptimize(OutputCleaner::clean(snapshot));
+        OllamaReplyReader reader;
+        auto cleaner = clean();
+        for (const QByteArray& bytes : answer) {
+            reader.read(bytes);
+            if (auto snapshot = reader.takeSnapshot())
+                benchmark::DoNotOptimize(cleaner(*snapshot));
         }
     }
-    state.SetItemsProcessed(state.iterations() * reply.size());
+    state.counters["peakMiB"] = PeakMemory::mebibytes();
+}
+
+auto snapshotCleaner() {
+    return [cleaner = std::make_shared<SnapshotCleaner>()](const QString& snapshot) {
+        return cleaner->clean(snapshot);
+    };
+}
+
+auto plainCleaner() {
+    return [](const QString& snapshot) { return OutputCleaner::clean(snapshot); };
+}
+
+void ollamaPiecePath(benchmark::State& state) {
+    const QList<QByteArray> answer = lines(pieces());
+    readAndClean(state, answer, snapshotCleaner);
+    state.SetItemsProcessed(state.iterations() * answer.size());
+}
+
+// The same path with the plain cleaner, which cleans every snapshot from scratch.
+void ollamaPiecePathPlainCleaner(benchmark::State& state) {
+    const QList<QByteArray> answer = lines(pieces());
+    readAndClean(state, answer, plainCleaner);
+    state.SetItemsProcessed(state.iterations() * answer.size());
+}
+
+// 20,000 pieces (429 KiB of lines) sent at once.
+void ollamaBurst(benchmark::State& state) {
+    const QList<QByteArray> answer = reads(lines(QList<QString>(20000, "word ")), burstReadSize);
+    readAndClean(state, answer, snapshotCleaner);
+    state.SetItemsProcessed(state.iterations() * 20000);
+}
+
+// 4,000 stacked lead-ins, each one its own read, so every one is cleaned as a snapshot.
+void ollamaStackedPreambles(benchmark::State& state) {
+    QList<QByteArray> answer = lines(QList<QString>(4000, "here:"));
+    answer << line(" The rewrite.");
+    readAndClean(state, answer, snapshotCleaner);
+    state.SetItemsProcessed(state.iterations() * answer.size());
 }
 
 void copyPerPiece(benchmark::State& state) {
@@ -82,4 +161,7 @@ void copyPerPiece(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(ollamaPiecePath)->Unit(benchmark::kMillisecond);
+BENCHMARK(ollamaPiecePathPlainCleaner)->Unit(benchmark::kMillisecond);
 BENCHMARK(copyPerPiece)->Unit(benchmark::kMillisecond);
+BENCHMARK(ollamaBurst)->Unit(benchmark::kMillisecond);
+BENCHMARK(ollamaStackedPreambles)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,6 @@
 #include "PolishCommand.h"
 
-#include "Engine/OutputCleaner.h"
+#include "Engine/SnapshotCleaner.h"
 #include "EngineProvider.h"
 #include "Settings.h"
 
@@ -141,12 +141,13 @@ int run(const QStringList& arguments, const EngineProvider& provider, const Sett
     QEventLoop loop;
     std::unique_ptr<PolishEngine> engine;
     std::unique_ptr<EngineStream> stream;
+    SnapshotCleaner cleaner;
     QString rewrite;
     provider.currentEngine([&](std::unique_ptr<PolishEngine> current) {
         engine = std::move(current);
         stream = engine->stream(draft, tone);
         QObject::connect(stream.get(), &EngineStream::element, [&](const QString& snapshot) {
-            rewrite = OutputCleaner::clean(snapshot);
+            rewrite = cleaner.clean(snapshot);
             if (streaming)
                 terminal.print(jsonLine(rewrite));
         });

@@ -2,6 +2,7 @@
 
 #include "Engine/HttpClient.h"
 #include "Engine/NetworkError.h"
+#include "Engine/OllamaReplyReader.h"
 #include "Engine/OllamaWire.h"
 #include "Engine/PromptBuilder.h"
 #include "Platform/MainQueue.h"
@@ -119,48 +120,9 @@ private:
             fail(EngineError::http(*status));
     }
 
-    // Handles every complete line that has arrived; the unfinished rest waits for more data.
-    // Returns false once a line has ended the stream.
-    bool readLines() {
-        pending += reply->readAll();
-        qsizetype lineStart = 0;
-        for (qsizetype end; (end = pending.indexOf('\n', scanFrom)) >= 0;) {
-            const QByteArrayView line = QByteArrayView(pending).sliced(lineStart, end - lineStart);
-            lineStart = scanFrom = end + 1;
-            if (!handleLine(line))
-                return false;
-        }
-        pending.remove(0, lineStart);
-        scanFrom = pending.size();
-        if (pending.size() > OllamaEngine::longestLine)
-            return failTooLong();
-        publish();
-        return true;
-    }
-
-    // The carriage return of a CRLF terminator is JSON whitespace, so it needs no removing.
-    bool handleLine(QByteArrayView line) {
-        if (line.size() > OllamaEngine::longestLine)
-            return failTooLong();
-        const auto chunk = OllamaWire::decodeChunk(line);
-        if (!chunk)
-            return true;
-        if (chunk->error) {
-            fail(EngineError::unavailable(
-                QStringLiteral("Ollama reported an error: \"%1\"").arg(*chunk->error)));
-            return false;
-        }
-        if (!chunk->response.isEmpty()) {
-            if (text.size() + chunk->response.size() > OllamaEngine::longestRewrite)
-                return failTooLong();
-            text += chunk->response;
-            unpublished = true;
-        }
-        if (chunk->done) {
-            finish();
-            return false;
-        }
-        return true;
+    void readLines() {
+        reader.read(reply->readAll());
+        settle();
     }
 
     void exchangeEnded() {
@@ -171,9 +133,9 @@ private:
             return fail(EngineError::http(*status));
         if (reply->error() != QNetworkReply::NoError)
             return fail(NetworkError::fromReply(*reply));
-        // The last line may lack its terminator.
-        if (readLines() && (pending.isEmpty() || handleLine(pending)))
-            finish();
+        reader.read(reply->readAll());
+        reader.endOfBody();
+        settle();
     }
 
     // No HTTP answer at all. A scheme that is not HTTP, or a peer that took the connection and
@@ -188,42 +150,35 @@ private:
         return NetworkError::fromReply(*reply);
     }
 
-    // One snapshot for all the pieces of one read: the stream would deliver only the last of them
-    // anyway, and a trimmed copy of the whole text per piece would make a burst cost the square of
-    // its length.
-    void publish() {
-        if (std::exchange(unpublished, false))
-            continuation.yield(text.trimmed());
+    // Hands on the snapshot of what was read and, once the answer is over, its end.
+    void settle() {
+        publish();
+        if (const auto& answerEnd = reader.end())
+            end(*answerEnd);
     }
 
-    void finish() {
+    // The text read so far stands; the stream ends with the error.
+    void fail(ErrorPtr error) {
         publish();
+        end(std::move(error));
+    }
+
+    void publish() {
+        if (auto snapshot = reader.takeSnapshot())
+            continuation.yield(*snapshot);
+    }
+
+    // A null error is a normal end.
+    void end(ErrorPtr error) {
         stop();
-        if (text.trimmed().isEmpty())
-            continuation.fail(EngineError::empty());
+        if (error)
+            continuation.fail(std::move(error));
         else
             continuation.finish();
     }
 
-    void fail(ErrorPtr error) {
-        publish();
-        stop();
-        continuation.fail(std::move(error));
-    }
-
-    // Returns false, like a line that ended the stream.
-    bool failTooLong() {
-        fail(EngineError::unavailable(OllamaEngine::replyTooLongMessage()));
-        return false;
-    }
-
     StreamContinuation continuation;
-    QString text;
-    // Pieces appended since the last snapshot.
-    bool unpublished = false;
-    // The bytes of the line still arriving, and how far they were searched for its end.
-    QByteArray pending;
-    qsizetype scanFrom = 0;
+    OllamaReplyReader reader;
 };
 
 } // namespace
@@ -240,10 +195,6 @@ QString OllamaEngine::defaultBaseURL() {
 
 QString OllamaEngine::defaultModel() {
     return QStringLiteral("llama3.2");
-}
-
-QString OllamaEngine::replyTooLongMessage() {
-    return QStringLiteral("The reply from Ollama was too long.");
 }
 
 QString OllamaEngine::displayName() const {

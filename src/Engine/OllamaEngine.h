@@ -15,16 +15,9 @@ public:
         std::chrono::milliseconds generate{60000};
     };
 
-    // Bounds on what a reply may make us hold, whatever the server sends. A line is counted in
-    // bytes, the rewrite in UTF-16 code units; either one exceeded ends the stream with
-    // replyTooLongMessage(). A rewrite that long is about a thousand times any selection a user
-    // polishes.
-    static constexpr qsizetype longestLine = 8 * 1024 * 1024;
-    static constexpr qsizetype longestRewrite = 4 * 1024 * 1024;
     // The reply is read through a buffer this size, so a server that sends faster than we read is
     // held back by TCP instead of piling up in memory.
     static constexpr qint64 readBufferSize = 64 * 1024;
-    static QString replyTooLongMessage();
 
     OllamaEngine(QString baseURL, QString model);
     OllamaEngine(QString baseURL, QString model, Timeouts timeouts);

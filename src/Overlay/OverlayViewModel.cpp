@@ -1,7 +1,7 @@
 #include "Overlay/OverlayViewModel.h"
 
-#include "Engine/OutputCleaner.h"
 #include "Engine/PolishEngine.h"
+#include "Engine/SnapshotCleaner.h"
 #include "EngineProvider.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
@@ -17,6 +17,7 @@ struct OverlayViewModel::Run {
     bool cancelled = false;
     std::unique_ptr<PolishEngine> engine;
     std::unique_ptr<EngineStream> stream;
+    SnapshotCleaner cleaner;
 
     void cancel() {
         cancelled = true;
@@ -56,14 +57,15 @@ void OverlayViewModel::begin(const std::shared_ptr<Run>& run, const QString& tex
             self->update(self->engine, chosen->displayName(), &OverlayViewModel::engineNameChanged);
             run->stream = chosen->stream(text, tone);
             run->engine = std::move(chosen);
-            self->consume(*run->stream);
+            self->consume(*run);
         });
 }
 
-void OverlayViewModel::consume(EngineStream& stream) {
+void OverlayViewModel::consume(Run& run) {
+    EngineStream& stream = *run.stream;
     // Every snapshot is the whole rewrite so far: each one replaces what is shown.
-    connect(&stream, &EngineStream::element, this, [this](const QString& snapshot) {
-        update(polished, OutputCleaner::clean(snapshot), &OverlayViewModel::polishedTextChanged);
+    connect(&stream, &EngineStream::element, this, [this, &run](const QString& snapshot) {
+        update(polished, run.cleaner.clean(snapshot), &OverlayViewModel::polishedTextChanged);
     });
     connect(&stream, &EngineStream::finished, this,
             [this] { update(working, false, &OverlayViewModel::isWorkingChanged); });

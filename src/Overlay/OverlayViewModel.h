@@ -72,7 +72,7 @@ private:
     QVariant errorMessageValue() const;
     // The run's own turn on the main queue: choose the engine, then consume its stream.
     void begin(const std::shared_ptr<Run>& run, const QString& text, Tone tone);
-    void consume(EngineStream& stream);
+    void consume(Run& run);
     // Writes one observable property and tells its observers, and canAccept's when that changes.
     template <typename Value>
     void update(Value& field, std::type_identity_t<Value> value,

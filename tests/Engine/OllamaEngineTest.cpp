@@ -1,4 +1,5 @@
 #include "Engine/OllamaEngine.h"
+#include "Engine/OllamaReplyReader.h"
 #include "Engine/PromptBuilder.h"
 #include "Platform/Linux/QtMainQueue.h"
 #include "Platform/MainQueue.h"
@@ -271,7 +272,7 @@ const QByteArray firstPiece = line(R"({"response":"Hel"})");
 // Lines of 64 Ki letters each, enough of them to pass the cap on the rewrite.
 QByteArray linesPastTheRewriteCap() {
     const QByteArray piece = line(R"({"response":")" + QByteArray(64 * 1024, 'x') + R"("})");
-    return piece.repeated(OllamaEngine::longestRewrite / (64 * 1024) + 1);
+    return piece.repeated(OllamaReplyReader::longestRewrite / (64 * 1024) + 1);
 }
 
 struct CapCase {
@@ -287,11 +288,11 @@ TEST_P(OllamaReplyTooLong, EndsWithTheTooLongErrorAfterTheElementsShown) {
     Outcome outcome(*stream);
 
     ASSERT_TRUE(outcome.waitForEnd());
-    EXPECT_EQ(outcome.error, OllamaEngine::replyTooLongMessage());
+    EXPECT_EQ(outcome.error, OllamaReplyReader::replyTooLongMessage());
     ASSERT_FALSE(outcome.elements.isEmpty());
     EXPECT_TRUE(outcome.elements.first().startsWith("Hel"));
     EXPECT_TRUE(growing(outcome.elements));
-    EXPECT_LE(outcome.elements.last().size(), OllamaEngine::longestRewrite);
+    EXPECT_LE(outcome.elements.last().size(), OllamaReplyReader::longestRewrite);
     EXPECT_FALSE(outcome.elements.last().contains(u'y')) << "nothing after the cap is read";
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionsClosedByClient() == 1; }, safetyMs))
         << "the connection is closed at the cap";
@@ -303,12 +304,12 @@ INSTANTIATE_TEST_SUITE_P(
         CapCase{"Rewrite",
                 heldOpen(200, {firstPiece, linesPastTheRewriteCap(), line(R"({"response":"y"})")})},
         CapCase{"UnfinishedLine",
+                heldOpen(200, {firstPiece, R"({"response":")" +
+                                               QByteArray(OllamaReplyReader::longestLine, 'y')})},
+        CapCase{"CompleteLine",
                 heldOpen(200, {firstPiece,
-                               R"({"response":")" + QByteArray(OllamaEngine::longestLine, 'y')})},
-        CapCase{
-            "CompleteLine",
-            heldOpen(200, {firstPiece, line(R"({"response":")" +
-                                            QByteArray(OllamaEngine::longestLine, 'y') + "\"}")})}),
+                               line(R"({"response":")" +
+                                    QByteArray(OllamaReplyReader::longestLine, 'y') + "\"}")})}),
     [](const testing::TestParamInfo<CapCase>& info) { return info.param.name; });
 
 TEST_F(OllamaEngineTest, SendsOneStreamedGenerateRequest) {

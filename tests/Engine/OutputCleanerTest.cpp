@@ -1,7 +1,11 @@
 #include "Engine/OutputCleaner.h"
+#include "Engine/SnapshotCleaner.h"
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -26,6 +30,19 @@ TEST_P(OutputCleanerClean, YieldsTheRewriteAlone) {
     const auto& [name, reply, cleaned] = GetParam();
     // Compared as UTF-8 so that a failure shows readable text.
     EXPECT_EQ(OutputCleaner::clean(reply).toStdString(), cleaned.toStdString());
+}
+
+// The reply streamed in one UTF-16 unit at a time: every snapshot cleans as the plain function
+// cleans it, whatever the fast path kept from the snapshot before.
+TEST_P(OutputCleanerClean, EverySnapshotOfTheReplyCleansAsThePlainFunction) {
+    const QString& reply = GetParam().reply;
+    SnapshotCleaner cleaner;
+    for (qsizetype length = 0; length <= reply.size(); ++length) {
+        const QString snapshot = reply.first(length);
+        ASSERT_EQ(cleaner.clean(snapshot).toStdString(),
+                  OutputCleaner::clean(snapshot).toStdString())
+            << "snapshot of " << length << " units";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,6 +125,79 @@ TEST(OutputCleaner, LongRepliesAreCleanedWhole) {
     EXPECT_EQ(OutputCleaner::clean("Here " + longLine), "Here " + longLine);
     const QString longRun = QStringLiteral(",\n").repeated(500'000);
     EXPECT_EQ(OutputCleaner::clean("Sure" + longRun + "Here's it: " + rewrite), rewrite);
+}
+
+// Replies built from the pieces the rules react to, streamed in pieces of random size, with now
+// and then a snapshot that takes back some of its end (as trimming or a new tag does), compared
+// snapshot by snapshot with the plain function.
+TEST(SnapshotCleaner, RandomStreamsCleanAsThePlainFunction) {
+    const QStringList tokens{"Sure",
+                             "sure",
+                             "Of course",
+                             "okay",
+                             "Ok",
+                             "here",
+                             "Here's",
+                             " is",
+                             "the",
+                             "polished",
+                             "I have",
+                             "I've",
+                             "rewritten",
+                             "Rewritten",
+                             "text",
+                             "message",
+                             "version",
+                             ":",
+                             "!",
+                             ".",
+                             ",",
+                             "-",
+                             " ",
+                             "  ",
+                             "\n",
+                             "\n\n",
+                             "\t",
+                             "<draft>",
+                             "</draft>",
+                             "<DRAFT>",
+                             "</Draft>",
+                             "<dr",
+                             "aft>",
+                             "</",
+                             "<",
+                             ">",
+                             "\"",
+                             "'",
+                             "`",
+                             QStringLiteral(u"\u201C"),
+                             QStringLiteral(u"\u201D"),
+                             QStringLiteral(u"\u2018"),
+                             QStringLiteral(u"\u2019"),
+                             QStringLiteral(u"\u0301"),
+                             QStringLiteral(u"\u00A0"),
+                             QStringLiteral(u"\u2028"),
+                             thumbsUpDark,
+                             "word",
+                             "x"};
+    std::mt19937 random(20251218);
+    for (int stream = 0; stream < 300; ++stream) {
+        QString reply;
+        const int tokenCount = std::uniform_int_distribution(1, 60)(random);
+        for (int i = 0; i < tokenCount; ++i)
+            reply += tokens[std::uniform_int_distribution<qsizetype>(0, tokens.size() - 1)(random)];
+
+        SnapshotCleaner cleaner;
+        for (qsizetype length = 0; length < reply.size();) {
+            length += std::uniform_int_distribution<qsizetype>(1, 6)(random);
+            if (std::uniform_int_distribution(0, 9)(random) == 0)
+                length -= std::uniform_int_distribution<qsizetype>(0, length)(random);
+            const QString snapshot = reply.first(std::min(length, reply.size()));
+            ASSERT_EQ(cleaner.clean(snapshot).toStdString(),
+                      OutputCleaner::clean(snapshot).toStdString())
+                << "stream " << stream << ": " << snapshot.toStdString();
+        }
+    }
 }
 
 // Each thread cleans its own replies while the others run; every result must match a lone run.
