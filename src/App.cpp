@@ -3,6 +3,7 @@
 // desktop, once per session.
 
 #include "AppDelegate.h"
+#include "AppFocusTracker.h"
 #include "EngineProvider.h"
 #include "Platform/Linux/LinuxDesktop.h"
 #include "PolishCommand.h"
@@ -142,7 +143,7 @@ int runInTheTray(int& argc, char* argv[]) {
     }
 
     Platform::Scope desktop(LinuxDesktop::services());
-    AppDelegate delegate(Settings::shared());
+    AppDelegate delegate(Settings::shared(), AppFocusTracker::shared());
     if (delegate.applicationDidFinishLaunching(QDBusConnection::sessionBus()) ==
         AppDelegate::Launch::alreadyRunning) {
         std::puts("Quillet is already running.");

@@ -1,11 +1,21 @@
 #include "MenuBarController.h"
 
+#include "Engine/FoundationModelsEngine.h"
 #include "Permissions.h"
+#include "Platform/Alerts.h"
+#include "Platform/LanguageModel.h"
+#include "Platform/MainQueue.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/Platform.h"
+#include "PolishCoordinator.h"
+#include "PreferencesWindowController.h"
 #include "Settings.h"
+#include "UpdateDialogs.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QPointer>
 
 namespace {
 
@@ -56,10 +66,16 @@ QAction* choiceMenuItem(QMenu& parent, const QString& title, const Choices& choi
 
 } // namespace
 
-MenuBarController::MenuBarController(Settings& settings)
-    : settings(settings), idleImage(QStringLiteral(":/symbols/wand.and.stars.svg")),
+MenuBarController::MenuBarController(PolishCoordinator& coordinator, Settings& settings)
+    : coordinator(coordinator), settings(settings),
+      idleImage(QStringLiteral(":/symbols/wand.and.stars.svg")),
       busyImage(QStringLiteral(":/symbols/wand.and.rays.svg")) {
     showBusy(false);
+    connect(&busyCount, &BusyCount::busyChanged, this, &MenuBarController::showBusy);
+    coordinator.onBusyChanged = [controller = QPointer(this)](bool busy) {
+        if (controller)
+            controller->busyCount.report(busy);
+    };
     connect(&trayMenu, &QMenu::aboutToShow, this, &MenuBarController::menuNeedsUpdate);
     trayMenu.installEventFilter(this);
     trayIcon.setContextMenu(&trayMenu);
@@ -91,15 +107,38 @@ void MenuBarController::menuNeedsUpdate() {
     // Clearing drops the menu's own items; the submenus of the last opening go with it.
     trayMenu.clear();
     qDeleteAll(trayMenu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+    addItem(QStringLiteral("Polish Clipboard Text"), &MenuBarController::polishClipboard);
+    addItem(QStringLiteral("Polish Selected Text (%1)")
+                .arg(settings.selectionShortcut().desktopDisplayString()),
+            &MenuBarController::polishSelection);
+    addItem(QStringLiteral("Polish & Replace Now (%1)")
+                .arg(settings.instantShortcut().desktopDisplayString()),
+            &MenuBarController::polishInstant);
+    trayMenu.addSeparator();
     trayMenu.addAction(engineMenuItem());
     trayMenu.addAction(toneMenuItem());
+    addItem(QStringLiteral("Shortcuts…"), &MenuBarController::openShortcuts);
     trayMenu.addSeparator();
-    trayMenu.addAction(QStringLiteral("Accessibility Settings…"), this,
-                       &MenuBarController::openAccessibility);
+    addItem(QStringLiteral("On-Device Model Status…"), &MenuBarController::showModelStatus);
+    addItem(QStringLiteral("Accessibility Settings…"), &MenuBarController::openAccessibility);
+    addItem(QStringLiteral("Check for Updates…"), &MenuBarController::checkForUpdates);
     trayMenu.addSeparator();
     QAction* quit =
         trayMenu.addAction(QStringLiteral("Quit Quillet"), qApp, &QCoreApplication::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void MenuBarController::addItem(const QString& title, void (MenuBarController::*action)()) {
+    // The action runs on the next turn of the main queue, once the menu has finished with the
+    // click: an alert's nested loop or a window then never runs inside the menu's activation, and
+    // a menu rebuilt meanwhile frees no item still in use.
+    connect(trayMenu.addAction(title), &QAction::triggered, this,
+            [controller = QPointer(this), action] {
+                Platform::mainQueue().post([controller, action] {
+                    if (controller)
+                        (controller->*action)();
+                });
+            });
 }
 
 QAction* MenuBarController::engineMenuItem() {
@@ -124,6 +163,59 @@ void MenuBarController::selectTone(const QAction& item) {
         settings.setDefaultTone(*tone);
 }
 
+void MenuBarController::polishSelection() {
+    coordinator.polishFromHotKey();
+}
+
+void MenuBarController::polishInstant() {
+    coordinator.polishInstant();
+}
+
+void MenuBarController::openShortcuts() {
+    PreferencesWindowController::shared().show();
+}
+
 void MenuBarController::openAccessibility() {
     Permissions::openAccessibilitySettings();
+}
+
+void MenuBarController::checkForUpdates() {
+    UpdateDialogs::checkForUpdates();
+}
+
+void MenuBarController::polishClipboard() {
+    // Whitespace alone is the coordinator's to ignore; only no text at all gets the alert.
+    if (const std::optional<QString> text = Platform::pasteboard().string();
+        text && !text->isEmpty()) {
+        coordinator.polish(*text);
+        return;
+    }
+    Platform::alerts().runModal({QStringLiteral("Clipboard is empty"),
+                                 QStringLiteral("Copy some text first, then choose Polish "
+                                                "Clipboard Text."),
+                                 AlertStyle::warning,
+                                 {}});
+}
+
+void MenuBarController::showModelStatus() {
+    using Status = FoundationModelsEngine::AppleIntelligenceStatus;
+    const Status status =
+        FoundationModelsEngine::appleIntelligenceStatus(Platform::languageModel().availability());
+    const std::optional<Alert> guidance = PolishCoordinator::appleIntelligenceGuidance(status);
+    if (!guidance) {
+        Platform::alerts().runModal({QStringLiteral("Apple On-Device Model"),
+                                     QStringLiteral("Available — ready to polish on-device."),
+                                     AlertStyle::warning,
+                                     {}});
+        return;
+    }
+    // The guidance's own texts, reported as a status rather than a warning.
+    Alert report = *guidance;
+    report.style = AlertStyle::informational;
+    const bool hasSettings = status != Status::notEligible;
+    report.buttons = hasSettings
+                         ? QStringList{QStringLiteral("Open Settings"), QStringLiteral("Close")}
+                         : QStringList{QStringLiteral("OK")};
+    if (Platform::alerts().runModal(report) == Alerts::firstButton && hasSettings)
+        Permissions::openAppleIntelligenceSettings();
 }

@@ -1,5 +1,5 @@
-// The Services entry on a bus of the test's own: what a caller sends reaches the handler, and the
-// caller gets the error name and message it can act on.
+// The Services entry on a bus of the test's own: the limit on what a caller may send, and the name
+// that keeps a second copy out. What the entry does with a text is the start-up test's.
 
 #include "ServicesBus.h"
 #include "support/PrivateSessionBus.h"
@@ -35,22 +35,6 @@ protected:
         return caller.call(message, QDBus::BlockWithGui);
     }
 };
-
-TEST_F(ServicesBusTest, PassesTheTextOnAndAnswersTheHandlersErrorAsNoText) {
-    ASSERT_EQ(entry.claim(bus.connect()), ServicesBus::Claim::claimed);
-    QDBusConnection caller = bus.connect();
-
-    const QDBusMessage accepted = call(caller, QStringLiteral("Ünïcode text, über alles 😀"));
-    EXPECT_EQ(accepted.type(), QDBusMessage::ReplyMessage);
-    EXPECT_EQ(handled, (std::vector<QString>{QStringLiteral("Ünïcode text, über alles 😀")}));
-
-    handlerAnswer = QStringLiteral("No text was selected.");
-    const QDBusMessage refused = call(caller, QString());
-    EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
-    EXPECT_EQ(refused.errorName(), "app.quillet.Quillet.Error.NoText");
-    EXPECT_EQ(refused.errorMessage(), "No text was selected.");
-    EXPECT_EQ(handled.size(), 2u);
-}
 
 TEST_F(ServicesBusTest, RefusesATextBeyondTheLimitWithoutHandlingIt) {
     ASSERT_EQ(entry.claim(bus.connect()), ServicesBus::Claim::claimed);
