@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -56,10 +60,17 @@ TEST_F(AppFocusTrackerTest, StartsWithTheFrontmostOtherApplication) {
 }
 
 TEST_F(AppFocusTrackerTest, ActivationsAfterTheTrackerIsGoneAreIgnored) {
-    auto tracker = std::make_unique<AppFocusTracker>();
+    // The tracker lives in storage of the test's own, wiped once the tracker is gone: an
+    // activation that still reached it would write there.
+    alignas(AppFocusTracker) std::array<std::byte, sizeof(AppFocusTracker)> storage;
+    auto* tracker = new (storage.data()) AppFocusTracker;
     tracker->start();
-    tracker.reset();
-    desktop.workspace().bringToFront(editor); // must not reach the destroyed tracker (ASan)
+    tracker->~AppFocusTracker();
+    storage.fill(std::byte{0});
+
+    desktop.workspace().bringToFront(editor);
+    EXPECT_TRUE(
+        std::all_of(storage.begin(), storage.end(), [](std::byte b) { return b == std::byte{0}; }));
 }
 
 } // namespace

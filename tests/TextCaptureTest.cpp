@@ -213,7 +213,10 @@ TEST_P(TextCaptureBrowser, AsksTheRightApplicationsWithTheRightScript) {
         desktop.scripts().respond(*c.script, c.answer);
 
     EXPECT_EQ(capture.currentSelection(), c.expected);
-    EXPECT_EQ(desktop.scripts().executed(), c.script ? QStringList{*c.script} : QStringList{});
+    // An application that is no script target is not even tried.
+    const QStringList attempts = c.script ? QStringList{*c.script} : QStringList{};
+    EXPECT_EQ(desktop.scripts().compiled(), attempts);
+    EXPECT_EQ(desktop.scripts().executed(), attempts);
     const auto& writes = browser->element()->writes();
     if (c.asksForTree) {
         ASSERT_EQ(writes.size(), 1u);
@@ -318,6 +321,20 @@ TEST_F(TextCaptureTest, LaterReleaseOfOneOfTwoModifiersIsAwaited) {
     EXPECT_NEAR(desktop.input().posted().front().time, 0.3, 1e-9);
 }
 
+TEST_F(TextCaptureTest, KeepsWhatTheClipboardHeldOnceTheUserLetGo) {
+    desktop.input().hold(0x100000, 0.2);
+    RichClipboard::put(desktop.pasteboard());
+    // Copied elsewhere while the hot key is still held: that is the clipboard the user has.
+    desktop.mainQueue().postAfter(0.1, [&] {
+        desktop.pasteboard().clearContents();
+        desktop.pasteboard().writeItems({plainText("copied meanwhile")});
+    });
+    editor->copiesOnCommandC({plainText("copied")});
+
+    EXPECT_EQ(capture.currentSelection(), QStringLiteral("copied"));
+    EXPECT_EQ(desktop.pasteboard().items(), std::vector{plainText("copied meanwhile")});
+}
+
 // What the application does with Command-C, and what the capture makes of it.
 struct CopyCase {
     const char* name;
@@ -325,7 +342,7 @@ struct CopyCase {
     double delay;
     bool eventsUnavailable;
     std::optional<QString> expected;
-    double finishedBy; // virtual time at which the capture has returned
+    double finishedAt; // virtual time at which the capture has returned
 };
 void PrintTo(const CopyCase& c, std::ostream* out) {
     *out << c.name;
@@ -343,7 +360,8 @@ TEST_P(TextCaptureCopy, ReadsTheCopyAndAlwaysRestoresTheClipboard) {
     RichClipboard::put(desktop.pasteboard());
 
     EXPECT_EQ(capture.currentSelection(), c.expected);
-    EXPECT_LE(desktop.mainQueue().now(), c.finishedBy + 1e-9);
+    // The clipboard is looked at every 0.02 s, for half a second at most.
+    EXPECT_NEAR(desktop.mainQueue().now(), c.finishedAt, 1e-9);
     EXPECT_EQ(desktop.pasteboard().items(), RichClipboard::readable());
     const bool captured = c.expected && !c.expected->isEmpty();
     EXPECT_EQ(log.lines().back(), captured
@@ -359,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TextCaptureCopy,
     ::testing::Values(
         CopyCase{"AtOnce", std::vector{plainText("copied")}, 0, false, "copied", 0.02},
-        CopyCase{"Slowly", std::vector{plainText("slow")}, 0.3, false, "slow", 0.32},
+        CopyCase{"Slowly", std::vector{plainText("slow")}, 0.31, false, "slow", 0.32},
         CopyCase{"TooLate", std::vector{plainText("late")}, 0.6, false, std::nullopt, 0.5},
         CopyCase{"Ignored", std::nullopt, 0, false, std::nullopt, 0.5},
         CopyCase{"OnlyAnImage", std::vector{image}, 0, false, std::nullopt, 0.02},

@@ -161,6 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 fallback}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(TextReplaceTest, CountsUserPerceivedCharactersInItsLog) {
+    editor->focus(std::make_shared<SimulatedTextField>("hello world", TextRange{6, 5}));
+    // Six characters in ten UTF-16 units: an emoji with a skin tone and a decomposed é.
+    replace.replace(QStringLiteral(u"\U0001F44D\U0001F3FD cafe\u0301"));
+    EXPECT_EQ(log.lines().front(), infoLine("Replaced via Accessibility set-value (6 chars)"));
+}
+
 TEST_F(TextReplaceTest, NoFocusedElementFallsBackToPaste) {
     replace.replace(polished);
     EXPECT_EQ(log.lines().front(), infoLine(fallback));

@@ -218,16 +218,21 @@ TEST(FoundationModelsEngineWork, ARequestDroppedBeforeItsTurnDoesNoModelWork) {
 
 TEST(FoundationModelsEngineWork, QueuedWorkEndsBeforeTheDesktopGoes) {
     BusyPool pool;
+    std::atomic<bool> released = false;
     std::thread releaser;
     {
         SimulatedDesktop desktop;
         FoundationModelsEngine().isAvailable([](bool) {});
         // Released only once the desktop is on its way out: its services must outlast the work.
-        releaser = std::thread([&pool] {
+        releaser = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            released = true;
             pool.release();
         });
     }
+    // The desktop went only after the queued work had its turn. Had it not waited, that work
+    // would have used services already gone, which only the sanitizer build would report.
+    EXPECT_TRUE(released);
     releaser.join();
 }
 

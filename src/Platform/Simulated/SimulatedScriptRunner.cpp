@@ -21,6 +21,7 @@ private:
 } // namespace
 
 std::unique_ptr<CompiledScript> SimulatedScriptRunner::compile(const QString& source) {
+    compiledSources.append(source);
     const auto scripted = results.find(source);
     if (scripted == results.end())
         return nullptr;

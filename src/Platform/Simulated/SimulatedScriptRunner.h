@@ -16,10 +16,13 @@ public:
     void respond(const QString& source, ScriptResult result) {
         results[source] = std::move(result);
     }
-    // Inspection: the sources executed, in order.
+    // Inspection: every source the system tried to compile, whether it compiled or not, and the
+    // sources executed, in order.
+    const QStringList& compiled() const { return compiledSources; }
     const QStringList& executed() const { return executedSources; }
 
 private:
     std::map<QString, ScriptResult> results;
+    QStringList compiledSources;
     QStringList executedSources;
 };
