@@ -76,6 +76,17 @@ bool TestEditor::hold(const QString& before, const QString& selected, const QStr
     return waitForText(before + selected + after);
 }
 
+ElementHandle TestEditor::focusedField(Accessibility& accessibility) const {
+    ElementHandle field;
+    const bool found = waitFor([&] {
+        field = accessibility.focusedElement();
+        return field &&
+               accessibility.copyAttributeValue(field, QStringLiteral("AXValue")).as<QString>() ==
+                   text();
+    });
+    return found ? field : nullptr;
+}
+
 bool TestEditor::waitForText(const QString& expected) {
     return waitFor([&] { return text() == expected; });
 }

@@ -4,6 +4,8 @@
 // the editor itself reports (its text after each change, the menu items chosen), so a result read
 // through the desktop services can be checked against the application's own view.
 
+#include "Platform/Accessibility.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,10 @@ public:
     // Holds `before + selected + after` with `selected` selected, and waits until the editor says
     // it holds it.
     bool hold(const QString& before, const QString& selected, const QString& after);
+    // The focused element, once `accessibility` shows it holding the text the editor last reported
+    // (an application joins the accessibility bus a moment after its window shows); null when it
+    // does not.
+    ElementHandle focusedField(Accessibility& accessibility) const;
     // True once the text the editor last reported is `expected`.
     bool waitForText(const QString& expected);
     // The text it last reported.

@@ -31,18 +31,7 @@ protected:
         ASSERT_TRUE(editor.hold(before, selected, after));
     }
 
-    // The focused element, once the desktop shows it holding the editor's text.
-    ElementHandle focusedField() {
-        ElementHandle field;
-        (void)QTest::qWaitFor(
-            [&] {
-                field = accessibility.focusedElement();
-                return field &&
-                       attributeText(accessibility, field, "AXValue") == before + selected + after;
-            },
-            int(TestEditor::patience.count()));
-        return field;
-    }
+    ElementHandle focusedField() { return editor.focusedField(accessibility); }
 
     AtspiAccessibility accessibility;
     TestEditor editor{GetParam()};
