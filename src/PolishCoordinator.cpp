@@ -41,7 +41,7 @@ QString bundleIdentifierForLog(const ApplicationHandle& application) {
 struct PolishCoordinator::InstantRun {
     bool cancelled = false;
     bool ended = false;
-    std::unique_ptr<PolishEngine> engine;
+    std::unique_ptr<PolishEngine> engine; // kept for as long as its stream
     std::unique_ptr<EngineStream> stream;
     QString result; // the cleaned last snapshot
 };
