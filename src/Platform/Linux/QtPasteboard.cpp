@@ -134,5 +134,9 @@ std::optional<QString> QtPasteboard::selectionText() {
 }
 
 void QtPasteboard::setSelectionText(const QString& text) {
-    clipboard().setText(text, QClipboard::Selection);
+    // Put there only for the terminal to paste from.
+    auto* contents = new QMimeData;
+    contents->setText(text);
+    contents->setData(managerHintFormat, managerHintSecret);
+    clipboard().setMimeData(contents, QClipboard::Selection);
 }

@@ -34,6 +34,7 @@ public:
 
     // The text of PRIMARY, or none.
     std::optional<QString> selectionText();
+    // Puts `text` in PRIMARY for a terminal to paste, marked for clipboard managers to skip.
     void setSelectionText(const QString& text);
 
 private:

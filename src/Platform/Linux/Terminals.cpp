@@ -8,38 +8,23 @@ std::optional<PasteKey> pasteKey(const std::optional<QString>& identifier) {
     // Desktop-file ids and window classes, lower-cased.
     static const QHash<QString, PasteKey> terminals = [] {
         QHash<QString, PasteKey> table;
-        for (const char* name : {"org.gnome.terminal",
-                                 "gnome-terminal",
-                                 "gnome-terminal-server",
-                                 "org.kde.konsole",
+        // Those whose names do not say "term".
+        for (const char* name : {"org.kde.konsole",
                                  "konsole",
-                                 "xfce4-terminal",
-                                 "org.xfce.terminal",
                                  "com.gexperts.tilix",
                                  "tilix",
-                                 "terminator",
                                  "kitty",
                                  "alacritty",
                                  "org.alacritty.alacritty",
-                                 "org.wezfurlong.wezterm",
-                                 "wezterm",
-                                 "qterminal",
-                                 "lxterminal",
-                                 "mate-terminal",
                                  "guake",
                                  "tilda",
-                                 "terminology",
                                  "sakura",
-                                 "roxterm",
                                  "org.gnome.console",
                                  "kgx",
                                  "org.gnome.ptyxis",
                                  "com.raggesilver.blackbox",
-                                 "io.elementary.terminal",
-                                 "deepin-terminal",
                                  "org.kde.yakuake",
                                  "yakuake",
-                                 "cool-retro-term",
                                  "foot",
                                  "st",
                                  "st-256color",
@@ -54,8 +39,13 @@ std::optional<PasteKey> pasteKey(const std::optional<QString>& identifier) {
     }();
     if (!identifier)
         return std::nullopt;
-    const auto found = terminals.constFind(identifier->toLower());
-    return found == terminals.constEnd() ? std::nullopt : std::optional(*found);
+    const QString name = identifier->toLower();
+    if (const auto found = terminals.constFind(name); found != terminals.constEnd())
+        return *found;
+    // The many others are named after what they are; Ctrl+Shift+V interrupts none of them.
+    if (name.contains(QLatin1String("term")))
+        return PasteKey::controlShiftV;
+    return std::nullopt;
 }
 
 } // namespace Terminals

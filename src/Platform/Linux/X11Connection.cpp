@@ -76,6 +76,9 @@ QByteArray bytes(WindowId window, AtomId property) {
 ErrorTrap::ErrorTrap()
     : previous(reinterpret_cast<void (*)()>(XSetErrorHandler(countError))),
       outerErrors(caughtErrors) {
+    // Errors of requests sent before belong to whoever sent them.
+    if (Display* connection = display())
+        XSync(connection, False);
     caughtErrors = 0;
 }
 
