@@ -42,7 +42,8 @@ QClipboard& clipboard() {
 QtPasteboard::QtPasteboard() {
     // `quillet polish` runs without a display, and so without a clipboard.
     if (qGuiApp)
-        QObject::connect(&clipboard(), &QClipboard::dataChanged, &context, [this] { ++changes; });
+        QObject::connect(&clipboard(), &QClipboard::dataChanged, &context,
+                         [this] { clipboardChanged(); });
 }
 
 QtPasteboard::~QtPasteboard() = default;
@@ -51,6 +52,24 @@ const QMimeData* QtPasteboard::readableContents(QClipboard::Mode mode) {
     if (!probe.ownerAnswers(mode))
         return nullptr;
     return clipboard().mimeData(mode);
+}
+
+void QtPasteboard::change(const std::function<void()>& makeChange) {
+    changingOwnContents = true;
+    makeChange();
+    changingOwnContents = false;
+    lastOwner = probe.owner(QClipboard::Clipboard);
+    ++changes;
+}
+
+void QtPasteboard::clipboardChanged() {
+    if (changingOwnContents)
+        return;
+    const X11::WindowId owner = probe.owner(QClipboard::Clipboard);
+    const bool foreign = owner && !clipboard().ownsClipboard();
+    if (owner != lastOwner || foreign)
+        ++changes;
+    lastOwner = owner;
 }
 
 void QtPasteboard::noteSnapshotRead() {
@@ -62,7 +81,7 @@ void QtPasteboard::noteSnapshotRead() {
 
 qsizetype QtPasteboard::itemCount() {
     noteSnapshotRead();
-    return probe.hasOwner(QClipboard::Clipboard) ? 1 : 0;
+    return probe.owner(QClipboard::Clipboard) ? 1 : 0;
 }
 
 QStringList QtPasteboard::types(qsizetype index) {
@@ -91,7 +110,7 @@ void QtPasteboard::clearContents() {
     // A paste that follows one still waiting for its restore borrows the clipboard from it.
     pasteLoanPending = snapshotReadThisTurn || (holdingPasteLoan && clipboard().ownsClipboard());
     holdingPasteLoan = false;
-    clipboard().clear(QClipboard::Clipboard);
+    change([] { clipboard().clear(QClipboard::Clipboard); });
 }
 
 void QtPasteboard::writeItems(const std::vector<PasteboardItem>& items) {
@@ -101,7 +120,7 @@ void QtPasteboard::writeItems(const std::vector<PasteboardItem>& items) {
             if (const QString format = formatOf(representation.type); !merged->hasFormat(format))
                 merged->setData(format, representation.data);
     holdingPasteLoan = false;
-    clipboard().setMimeData(merged, QClipboard::Clipboard);
+    change([merged] { clipboard().setMimeData(merged, QClipboard::Clipboard); });
 }
 
 std::optional<QString> QtPasteboard::string() {
@@ -123,7 +142,7 @@ void QtPasteboard::setString(const QString& text) {
     pasteLoanPending = false;
     if (holdingPasteLoan)
         contents->setData(managerHintFormat, managerHintSecret);
-    clipboard().setMimeData(contents, QClipboard::Clipboard);
+    change([contents] { clipboard().setMimeData(contents, QClipboard::Clipboard); });
 }
 
 std::optional<QString> QtPasteboard::selectionText() {

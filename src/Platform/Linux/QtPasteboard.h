@@ -5,6 +5,10 @@
 // answer reads as holding nothing readable. PRIMARY, the selection of the moment, is served to the
 // terminal support alongside.
 //
+// The change count grows once for each change of ours and each time another client takes the
+// clipboard or lets it go. Qt also reports our own clearing a second time, late, when the server
+// tells of it; counted, that echo would pass for another application's copy.
+//
 // Text written only to be pasted and taken back at once is marked for clipboard managers to skip;
 // text left for the user to paste by hand is not. The system tells the two apart only by what it
 // does: a paste borrows the clipboard, reading a snapshot of it (or taking over the restore of the
@@ -15,6 +19,8 @@
 #include "Platform/Pasteboard.h"
 
 #include <QObject>
+
+#include <functional>
 
 class QMimeData;
 
@@ -41,10 +47,15 @@ private:
     // The clipboard's contents when its owner answers; null otherwise.
     const QMimeData* readableContents(QClipboard::Mode mode);
     void noteSnapshotRead();
+    // Makes a change of our own, counted once.
+    void change(const std::function<void()>& makeChange);
+    void clipboardChanged();
 
     SelectionOwnerProbe probe;
     QObject context; // ends the connections with the clipboard when the pasteboard goes
     qint64 changes = 0;
+    X11::WindowId lastOwner = 0;
+    bool changingOwnContents = false;
     bool snapshotReadThisTurn = false;
     bool pasteLoanPending = false;
     bool holdingPasteLoan = false;

@@ -37,10 +37,6 @@ X11::WindowId SelectionOwnerProbe::owner(QClipboard::Mode mode) const {
     return connection ? XGetSelectionOwner(connection, selection(mode)) : 0;
 }
 
-bool SelectionOwnerProbe::hasOwner(QClipboard::Mode mode) {
-    return owner(mode) != 0;
-}
-
 bool SelectionOwnerProbe::ownerAnswers(QClipboard::Mode mode) {
     const X11::WindowId current = owner(mode);
     // Qt serves our own selections from memory, and there is nothing to wait for from nobody.

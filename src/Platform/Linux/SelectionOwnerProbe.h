@@ -17,14 +17,14 @@ public:
     SelectionOwnerProbe(const SelectionOwnerProbe&) = delete;
     SelectionOwnerProbe& operator=(const SelectionOwnerProbe&) = delete;
 
-    // Whether some client holds the selection of `mode` (the clipboard, or PRIMARY).
-    bool hasOwner(QClipboard::Mode mode);
+    // The window of the client holding the selection of `mode` (the clipboard, or PRIMARY); 0
+    // when nobody holds it.
+    X11::WindowId owner(QClipboard::Mode mode) const;
     // Whether its owner answers within the bound; true when nobody or this process owns it.
     bool ownerAnswers(QClipboard::Mode mode);
 
 private:
     X11::AtomId selection(QClipboard::Mode mode) const;
-    X11::WindowId owner(QClipboard::Mode mode) const;
     bool ask(X11::AtomId selection);
 
     Display* connection = nullptr;

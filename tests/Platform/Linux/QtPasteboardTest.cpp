@@ -71,12 +71,18 @@ TEST(QtPasteboard, MergesSeveralItemsIntoOneAndCountsEveryChange) {
     EXPECT_EQ(pasteboard.itemCount(), 1);
     EXPECT_EQ(pasteboard.string(), QStringLiteral("first"));
     EXPECT_EQ(pasteboard.data(0, QStringLiteral("text/html")), QByteArray("<i>second</i>"));
-    const qint64 afterWrite = pasteboard.changeCount();
-    EXPECT_GT(afterWrite, before);
+    EXPECT_EQ(pasteboard.changeCount(), before + 1);
+
+    pasteboard.clearContents();
+    const qint64 afterClear = pasteboard.changeCount();
+    EXPECT_EQ(afterClear, before + 2);
+    // Served meanwhile: the server's late word of the clearing, which is no one else's copy.
+    ClipboardPeer::read({QStringLiteral("text/plain")});
+    EXPECT_EQ(pasteboard.changeCount(), afterClear);
 
     ClipboardPeer owner({{QStringLiteral("text/plain"), "theirs"}});
     ASSERT_TRUE(owner.waitUntilOwning());
-    EXPECT_TRUE(RealDesktop::waitFor([&] { return pasteboard.changeCount() > afterWrite; }))
+    EXPECT_TRUE(RealDesktop::waitFor([&] { return pasteboard.changeCount() == afterClear + 1; }))
         << "another application took the clipboard";
     EXPECT_EQ(pasteboard.string(), QStringLiteral("theirs"));
 }

@@ -1,5 +1,6 @@
 #include "RealDesktop.h"
 
+#include "Platform/Accessibility.h"
 #include "Platform/Linux/LinuxDesktop.h"
 #include "Platform/Linux/X11Connection.h"
 
@@ -16,6 +17,17 @@ constexpr int patienceMilliseconds = 15000;
 }
 
 RealDesktop::RealDesktop() : scope(LinuxDesktop::services()) {}
+
+namespace {
+PlatformServices servicesWith(std::unique_ptr<Accessibility> accessibility) {
+    PlatformServices services = LinuxDesktop::services();
+    services.accessibility = std::move(accessibility);
+    return services;
+}
+} // namespace
+
+RealDesktop::RealDesktop(std::unique_ptr<Accessibility> accessibility)
+    : scope(servicesWith(std::move(accessibility))) {}
 
 bool RealDesktop::run(const QString& program, const QStringList& arguments) {
     return QProcess::execute(program, arguments) == 0;

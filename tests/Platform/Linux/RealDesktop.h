@@ -13,12 +13,15 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 typedef struct _XDisplay Display;
 
 class RealDesktop {
 public:
     RealDesktop();
+    // With `accessibility` in place of the desktop's own.
+    explicit RealDesktop(std::unique_ptr<Accessibility> accessibility);
 
     // Runs `program` to its end; true when it succeeded.
     static bool run(const QString& program, const QStringList& arguments);
