@@ -65,7 +65,8 @@ AtomId atom(const char* name) {
 std::vector<unsigned long> longs(WindowId window, AtomId property) {
     const QByteArray raw = rawProperty(window, property, 32);
     std::vector<unsigned long> items(size_t(raw.size()) / sizeof(long));
-    std::memcpy(items.data(), raw.constData(), items.size() * sizeof(long));
+    if (!items.empty())
+        std::memcpy(items.data(), raw.constData(), items.size() * sizeof(long));
     return items;
 }
 
