@@ -86,7 +86,9 @@ Pane {
     component ScrollingText: ScrollView {
         id: area
 
-        property alias text: body.text
+        // What the area shows. A text that extends the one shown is appended, so a streaming
+        // rewrite lays out and shapes only its new end; any other change replaces the whole text.
+        property string text
         property alias textColor: body.color
         property alias selectable: body.selectByMouse
         property real minimumHeight: 0
@@ -101,22 +103,48 @@ Pane {
         ScrollBar.vertical.policy: overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-        TextEdit {
-            id: body
+        onTextChanged: {
+            const shown = body.shown
+            const next = text
+            if (shown !== "" && next.startsWith(shown))
+                body.insert(body.length, next.substring(shown.length))
+            else
+                body.text = next
+            body.shown = next
+        }
 
-            width: area.availableWidth
-            // Room for the scroll bar, which lies over the text.
-            rightPadding: 10
-            readOnly: true
-            wrapMode: TextEdit.Wrap
-            textFormat: TextEdit.PlainText
-            font: area.font
-            selectionColor: area.palette.highlight
-            selectedTextColor: area.palette.highlightedText
-            // A focused text area takes these keys before the window's shortcuts see them.
-            Keys.onEscapePressed: card.pressKey(Qt.Key_Escape)
-            Keys.onReturnPressed: card.pressKey(Qt.Key_Return)
-            Keys.onEnterPressed: card.pressKey(Qt.Key_Enter)
+        // The scroll view watches the implicit width of its child; were that the text, every
+        // change would lay the whole text out twice more to find its unwrapped width.
+        Item {
+            implicitWidth: area.availableWidth
+            implicitHeight: body.implicitHeight
+
+            TextEdit {
+                id: body
+
+                // The text as last given to the area.
+                property var shown: ""
+
+                objectName: area.objectName + ".body"
+
+                width: parent.width
+                // Room for the scroll bar, which lies over the text.
+                rightPadding: 10
+                readOnly: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                font: area.font
+                selectionColor: area.palette.highlight
+                selectedTextColor: area.palette.highlightedText
+                // A focused text area takes these keys before the window's shortcuts see them.
+                Keys.onEscapePressed: card.pressKey(Qt.Key_Escape)
+                Keys.onReturnPressed: card.pressKey(Qt.Key_Return)
+                Keys.onEnterPressed: card.pressKey(Qt.Key_Enter)
+                Component.onCompleted: {
+                    text = area.text
+                    shown = area.text
+                }
+            }
         }
     }
 

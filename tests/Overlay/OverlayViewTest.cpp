@@ -93,7 +93,7 @@ TEST_F(OverlayViewTest, ShowsTheControlsOfEachState) {
     const auto check = [&](const Expected& expected) {
         SCOPED_TRACE(expected.state);
         EXPECT_EQ(read("progress", "visible").toBool(), expected.progress);
-        EXPECT_EQ(read("polishedText", "text").toString(), expected.polished);
+        EXPECT_EQ(read("polishedText.body", "text").toString(), expected.polished);
         EXPECT_EQ(read("regenerate", "enabled").toBool(), expected.regenerate);
         EXPECT_EQ(read("replace", "enabled").toBool(), expected.replace);
         EXPECT_TRUE(read("cancel", "enabled").toBool());
@@ -134,6 +134,27 @@ TEST_F(OverlayViewTest, ShowsTheControlsOfEachState) {
               window().contentItem()->childItems().front()->property("errorColor"));
     EXPECT_FALSE(read("polishedText", "selectable").toBool());
     EXPECT_EQ(model->polishedText(), "The cat") << "the partial rewrite stays in the view model";
+}
+
+// A snapshot that extends the text shown is appended to it, so a selection the user made stays;
+// one that changes an earlier part (here cleaning takes a lead-in away) replaces it.
+TEST_F(OverlayViewTest, StreamingAppendsToTheShownTextAndReplacesItWhenAnEarlierPartChanges) {
+    model->run();
+    settle();
+    QQuickItem& body = item("polishedText.body");
+    latest().producer.yield("Here is the");
+    settle();
+    QMetaObject::invokeMethod(&body, "select", Q_ARG(int, 0), Q_ARG(int, 4));
+
+    latest().producer.yield("Here is the text");
+    settle();
+    EXPECT_EQ(body.property("text").toString(), "Here is the text");
+    EXPECT_EQ(body.property("selectedText").toString(), "Here");
+
+    latest().producer.yield("Here is the text:\n\nThe cat sat.\nOn the mat.");
+    settle();
+    EXPECT_EQ(body.property("text").toString(), "The cat sat.\nOn the mat.");
+    EXPECT_EQ(body.property("selectedText").toString(), "");
 }
 
 // The keys hold wherever the keyboard focus is: in the window, or in a text area the user clicked

@@ -1,0 +1,140 @@
+// The preview card as the user watches a rewrite stream in: the cost of one snapshot into the open
+// card at 10 KB, from the stream to a laid-out card, and the gaps between the frames drawn while
+// 40 KB arrives at 50 pieces a second.
+
+#include "Overlay/OverlayController.h"
+#include "Overlay/OverlayViewModel.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedMainQueue.h"
+#include "support/ScriptedEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// One application for the whole binary, offscreen and drawn without a GPU. It is never destroyed:
+// at exit, Qt's own globals may already be gone.
+void ensureApplication() {
+    [[maybe_unused]] static QGuiApplication* application = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        static int argc = 1;
+        static char name[] = "quillet_bench";
+        static char* argv[] = {name, nullptr};
+        return new QGuiApplication(argc, argv);
+    }();
+}
+
+QString prose(qsizetype size) {
+    const QString paragraph = QStringLiteral(
+        "Thanks for the quick turnaround on the release notes. I went through them this morning "
+        "and they read well; the only change I would suggest is moving the migration steps up, "
+        "since most people will look for those first.\nCould you also add a line about the new "
+        "shortcut settings? Let me know if you would like me to draft it.\n\n");
+    return paragraph.repeated(size / paragraph.size() + 1).first(size);
+}
+
+// A shown card whose run streams what the benchmark yields.
+class OpenCard {
+public:
+    OpenCard() {
+        controller.show(model);
+        model->run();
+        desktop.mainQueue().runUntilIdle();
+    }
+    void show(const QString& snapshot) {
+        provider->requests->back()->producer.yield(snapshot);
+        desktop.mainQueue().runUntilIdle();
+    }
+    QQuickWindow& window() { return controller.panel()->window(); }
+    // Settles the layouts of the card, as the next frame would before drawing.
+    void layOut() { polish(window().contentItem()); }
+
+private:
+    static void polish(QQuickItem* item) {
+        item->ensurePolished();
+        for (QQuickItem* child : item->childItems())
+            polish(child);
+    }
+
+    SimulatedDesktop desktop;
+    std::shared_ptr<ScriptedEngineProvider> provider = std::make_shared<ScriptedEngineProvider>();
+    std::shared_ptr<OverlayViewModel> model =
+        std::make_shared<OverlayViewModel>(prose(300), Tone::fixGrammar, provider);
+    OverlayController controller;
+};
+
+// Each iteration shows the rewrite grown by a few characters at about 10 KB.
+void previewUpdate(benchmark::State& state) {
+    ensureApplication();
+    OpenCard card;
+    const QString text = prose(state.range(0) + 4 * 100000);
+    qsizetype shown = state.range(0);
+    card.show(text.first(shown));
+    card.layOut();
+    for (auto _ : state) {
+        shown += 4;
+        card.show(text.first(shown));
+        if (state.range(1))
+            card.layOut();
+    }
+}
+
+// Pieces at 50 a second into the open card, with the frames of its spinning progress indicator
+// timed as they are drawn. Reports the longest gap between two frames and the share of gaps over
+// one frame at 60 Hz.
+void previewStreamingFrames(benchmark::State& state) {
+    ensureApplication();
+    constexpr qsizetype finalSize = 40 * 1024;
+    constexpr qsizetype pieceSize = 128;
+    const QString text = prose(finalSize);
+    for (auto _ : state) {
+        OpenCard card;
+        std::vector<double> gaps;
+        QElapsedTimer clock;
+        qint64 lastFrame = -1;
+        QObject::connect(&card.window(), &QQuickWindow::frameSwapped, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (lastFrame >= 0)
+                gaps.push_back(double(now - lastFrame) / 1e6);
+            lastFrame = now;
+        });
+        qsizetype shown = 0;
+        QTimer pieces;
+        pieces.setInterval(20);
+        QEventLoop loop;
+        QObject::connect(&pieces, &QTimer::timeout, [&] {
+            shown = std::min(shown + pieceSize, finalSize);
+            card.show(text.first(shown));
+            if (shown == finalSize)
+                loop.quit();
+        });
+        clock.start();
+        pieces.start();
+        loop.exec();
+
+        std::sort(gaps.begin(), gaps.end());
+        const auto late =
+            std::count_if(gaps.begin(), gaps.end(), [](double gap) { return gap > 16.7; });
+        state.counters["frames"] = double(gaps.size() + 1);
+        state.counters["worstGapMs"] = gaps.empty() ? 0 : gaps.back();
+        state.counters["medianGapMs"] = gaps.empty() ? 0 : gaps[gaps.size() / 2];
+        state.counters["latePercent"] =
+            gaps.empty() ? 0 : 100.0 * double(late) / double(gaps.size());
+    }
+}
+
+} // namespace
+
+BENCHMARK(previewUpdate)->Args({10 * 1024, 0})->Args({10 * 1024, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(previewStreamingFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
