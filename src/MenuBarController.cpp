@@ -48,6 +48,12 @@ QString toneTitle(Tone tone) {
     Q_UNREACHABLE();
 }
 
+// Qt reads a lone "&" in an item's text as the mark of its access key; the titles mean the
+// character itself.
+QString menuText(const QString& title) {
+    return QString(title).replace(u'&', QStringLiteral("&&"));
+}
+
 // A submenu item with one entry per choice, each carrying its raw value as its represented
 // object; the current choice is checked, and choosing an entry hands it to `select`.
 template <typename Choice, typename Choices, typename Title, typename Raw, typename Select>
@@ -55,7 +61,7 @@ QAction* choiceMenuItem(QMenu& parent, const QString& title, const Choices& choi
                         Title choiceTitle, Raw rawValue, Select select) {
     auto* submenu = new QMenu(title, &parent);
     for (Choice choice : choices) {
-        QAction* item = submenu->addAction(choiceTitle(choice));
+        QAction* item = submenu->addAction(menuText(choiceTitle(choice)));
         item->setData(rawValue(choice));
         item->setCheckable(true);
         item->setChecked(choice == current);
@@ -132,7 +138,7 @@ void MenuBarController::addItem(const QString& title, void (MenuBarController::*
     // The action runs on the next turn of the main queue, once the menu has finished with the
     // click: an alert's nested loop or a window then never runs inside the menu's activation, and
     // a menu rebuilt meanwhile frees no item still in use.
-    connect(trayMenu.addAction(title), &QAction::triggered, this,
+    connect(trayMenu.addAction(menuText(title)), &QAction::triggered, this,
             [controller = QPointer(this), action] {
                 Platform::mainQueue().post([controller, action] {
                     if (controller)

@@ -45,10 +45,23 @@ void PrintTo(const Item& item, std::ostream* out) {
     *out << '"' << item.title.toStdString() << '"' << (item.checked ? " (checked)" : "");
 }
 
+// An item's title as the menu draws it: "&&" is a literal "&", a lone "&" marks the access key.
+QString shownTitle(const QAction& action) {
+    QString shown;
+    const QString text = action.text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 std::vector<Item> itemsOf(const QMenu& menu) {
     std::vector<Item> items;
     for (const QAction* action : menu.actions())
-        items.push_back({action->isSeparator() ? QString() : action->text(), action->isChecked()});
+        items.push_back(
+            {action->isSeparator() ? QString() : shownTitle(*action), action->isChecked()});
     return items;
 }
 
@@ -82,7 +95,7 @@ protected:
 
     static QAction* item(const QMenu& menu, const QString& title) {
         for (QAction* action : menu.actions())
-            if (action->text() == title)
+            if (shownTitle(*action) == title)
                 return action;
         ADD_FAILURE() << "no item " << title.toStdString();
         throw std::runtime_error("no such item");
