@@ -1,6 +1,7 @@
 // A Qt 6 window with a menu bar (Edit > "Paste Without Formatting" on Ctrl+Shift+V before "Paste"
 // on Ctrl+V) and one line edit, or a text edit when started with `text`, for the Linux backend's
-// tests. Speaks the line protocol of editor_protocol.py.
+// tests; with `read-only` the field cannot be edited. Speaks the line protocol of
+// editor_protocol.py.
 
 #include <QAction>
 #include <QApplication>
@@ -32,8 +33,9 @@ struct Editor {
     std::function<void()> paste;
 };
 
-Editor lineEditor(QMainWindow& window) {
+Editor lineEditor(QMainWindow& window, bool readOnly) {
     auto* edit = new QLineEdit(&window);
+    edit->setReadOnly(readOnly);
     QObject::connect(edit, &QLineEdit::textChanged, [](const QString& text) {
         send({{"text", text}});
     });
@@ -45,8 +47,9 @@ Editor lineEditor(QMainWindow& window) {
             [edit] { edit->paste(); }};
 }
 
-Editor textEditor(QMainWindow& window) {
+Editor textEditor(QMainWindow& window, bool readOnly) {
     auto* edit = new QTextEdit(&window);
+    edit->setReadOnly(readOnly);
     edit->setAcceptRichText(false);
     QObject::connect(edit, &QTextEdit::textChanged, [edit] {
         send({{"text", edit->toPlainText()}});
@@ -85,7 +88,8 @@ int main(int argc, char* argv[]) {
     window.setWindowTitle(QStringLiteral("Quillet Qt editor"));
     window.resize(480, 200);
     const bool multiline = application.arguments().contains(QStringLiteral("text"));
-    Editor editor = multiline ? textEditor(window) : lineEditor(window);
+    const bool readOnly = application.arguments().contains(QStringLiteral("read-only"));
+    Editor editor = multiline ? textEditor(window, readOnly) : lineEditor(window, readOnly);
     window.setCentralWidget(editor.widget);
 
     QMenu* edit = window.menuBar()->addMenu(QStringLiteral("&Edit"));

@@ -11,19 +11,24 @@ QString desktopFile(const char* name) {
            QString::fromLatin1(name);
 }
 
-void start(QProcess& process, TestEditor::Kind kind) {
+void start(QProcess& process, TestEditor::Kind kind, TestEditor::Field field) {
+    const QStringList options = field == TestEditor::Field::readOnly
+                                    ? QStringList{QStringLiteral("read-only")}
+                                    : QStringList{};
     switch (kind) {
     case TestEditor::Kind::gtk3Entry:
-        process.start(desktopFile("gtk3-entry"), {});
+        process.start(desktopFile("gtk3-entry"), options);
         return;
     case TestEditor::Kind::gtk4TextView:
-        process.start(desktopFile("gtk4-text-view"), {});
+        process.start(desktopFile("gtk4-text-view"), options);
         return;
     case TestEditor::Kind::qtLineEdit:
-        process.start(qEnvironmentVariable("QUILLET_QT_EDITOR"), {QStringLiteral("line")});
+        process.start(qEnvironmentVariable("QUILLET_QT_EDITOR"),
+                      QStringList{QStringLiteral("line")} + options);
         return;
     case TestEditor::Kind::qtTextEdit:
-        process.start(qEnvironmentVariable("QUILLET_QT_EDITOR"), {QStringLiteral("text")});
+        process.start(qEnvironmentVariable("QUILLET_QT_EDITOR"),
+                      QStringList{QStringLiteral("text")} + options);
         return;
     }
 }
@@ -48,10 +53,10 @@ const char* TestEditor::name(Kind kind) {
     return "";
 }
 
-TestEditor::TestEditor(Kind kind) {
+TestEditor::TestEditor(Kind kind, Field field) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { readMessages(); });
-    start(process, kind);
+    start(process, kind, field);
 }
 
 TestEditor::~TestEditor() {

@@ -18,6 +18,9 @@
 class TestEditor {
 public:
     enum class Kind { gtk3Entry, gtk4TextView, qtLineEdit, qtTextEdit };
+    // A read-only field still takes focus and a selection, but refuses writes (not every kind has
+    // one: gtk3Entry, qtLineEdit and qtTextEdit do).
+    enum class Field { editable, readOnly };
 
     // How long a wait for the editor gives up after: generous, since starting a toolkit on a
     // loaded machine can take seconds.
@@ -33,7 +36,7 @@ public:
     }
 
     // Starts the editor; check `waitUntilReady()` before using it.
-    explicit TestEditor(Kind kind);
+    explicit TestEditor(Kind kind, Field field = Field::editable);
     // Closes its stdin, which quits it, and waits for it.
     ~TestEditor();
     TestEditor(const TestEditor&) = delete;

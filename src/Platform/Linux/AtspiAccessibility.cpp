@@ -7,6 +7,11 @@
 #include "Platform/Linux/AtspiTextField.h"
 #include "Platform/Linux/MenuKeyBinding.h"
 
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QEventLoop>
+
 namespace {
 
 // An application that has not answered in this time is taken as hung; a first call to an
@@ -131,6 +136,27 @@ std::optional<gint> pressIndex(AtspiAction* action) {
     return 0;
 }
 
+// Runs action `index` of `object`, serving this process's events until the application answers.
+// libatspi's own call blocks, but a Qt application pastes at once: it asks the clipboard's owner,
+// which is this process during a menu paste, before it answers.
+bool doAction(AtspiAccessible* object, gint index) {
+    const AtspiObject* address = ATSPI_OBJECT(object);
+    if (!address->app || !address->app->bus_name || !address->path)
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromUtf8(address->app->bus_name), QString::fromUtf8(address->path),
+        QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
+    call << int(index);
+    QDBusPendingCallWatcher watcher(AccessibilityBus::connection().asyncCall(call, callTimeoutMs));
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished())
+        loop.exec();
+    const QDBusMessage reply = watcher.reply();
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().toBool();
+}
+
 } // namespace
 
 AtspiAccessibility::AtspiAccessibility() = default;
@@ -217,8 +243,6 @@ int AtspiAccessibility::performAction(const ElementHandle& element, const QStrin
     const std::optional<gint> index = actions ? pressIndex(actions.get()) : std::nullopt;
     if (!index)
         return AccessibilityCode::actionUnsupported;
-    AtspiError error;
-    return atspi_action_do_action(actions.get(), *index, error.slot()) && !error.failed()
-               ? AccessibilityCode::success
-               : AccessibilityCode::cannotComplete;
+    return doAction(object, *index) ? AccessibilityCode::success
+                                    : AccessibilityCode::cannotComplete;
 }

@@ -49,7 +49,8 @@ std::optional<TextRange> AtspiTextField::selectedRange() const {
 
 bool AtspiTextField::isEditable() const {
     return GObjectRef<AtspiEditableText>(atspi_accessible_get_editable_text_iface(object.get())) &&
-           hasState(object.get(), ATSPI_STATE_EDITABLE);
+           hasState(object.get(), ATSPI_STATE_EDITABLE) &&
+           !hasState(object.get(), ATSPI_STATE_READ_ONLY);
 }
 
 bool AtspiTextField::replaceSelection(const QString& replacement) const {

@@ -1,5 +1,7 @@
 // The capture and replacement chains on the real desktop services, against GTK 3, GTK 4 and Qt 6
-// editors: the selection is read and written over through accessibility, without the clipboard.
+// editors: the selection is read and written over through accessibility, without the clipboard;
+// a field that refuses the write gets the text through its Edit menu's Paste, and the user's
+// clipboard comes back.
 
 #include "Graphemes.h"
 #include "Platform/Accessibility.h"
@@ -17,8 +19,18 @@ const QString before = QStringLiteral("Dear team, ");
 const QString selected = QStringLiteral("i has a apple 😀 café");
 const QString after = QStringLiteral(" thanks");
 
+bool logged(const LogCapture& log, const QString& message) {
+    for (const LoggedLine& line : log.lines())
+        if (line.message == message)
+            return true;
+    return false;
+}
+
 class CaptureReplace : public testing::TestWithParam<TestEditor::Kind> {
 protected:
+    explicit CaptureReplace(TestEditor::Field field = TestEditor::Field::editable)
+        : editor(GetParam(), field) {}
+
     void SetUp() override {
         ASSERT_TRUE(editor.waitUntilReady());
         ASSERT_TRUE(editor.hold(before, selected, after));
@@ -26,21 +38,15 @@ protected:
         ASSERT_TRUE(editor.focusedField(Platform::accessibility()));
     }
 
-    bool logged(const QString& message) const {
-        for (const LoggedLine& line : log.lines())
-            if (line.message == message)
-                return true;
-        return false;
-    }
-
     RealDesktop desktop;
-    TestEditor editor{GetParam()};
+    TestEditor editor;
     LogCapture log;
 };
 
 TEST_P(CaptureReplace, CapturesTheSelectionThroughAccessibility) {
     EXPECT_EQ(TextCapture().currentSelection(), selected);
     EXPECT_TRUE(logged(
+        log,
         QStringLiteral("Captured via Accessibility (%1 chars)").arg(Graphemes::count(selected))));
 }
 
@@ -48,11 +54,35 @@ TEST_P(CaptureReplace, ReplacesTheSelectionThroughAccessibility) {
     const QString polished = QStringLiteral("I have an apple 😀 café");
     TextReplace().replace(polished);
     EXPECT_TRUE(editor.waitForText(before + polished + after)) << editor.text().toStdString();
-    EXPECT_TRUE(logged(QStringLiteral("Replaced via Accessibility set-value (%1 chars)")
-                           .arg(Graphemes::count(polished))));
+    EXPECT_TRUE(logged(log, QStringLiteral("Replaced via Accessibility set-value (%1 chars)")
+                                .arg(Graphemes::count(polished))));
 }
 
 INSTANTIATE_TEST_SUITE_P(, CaptureReplace, testing::ValuesIn(TestEditor::everyKind),
+                         TestEditor::caseName);
+
+class MenuPasteReplace : public CaptureReplace {
+protected:
+    MenuPasteReplace() : CaptureReplace(TestEditor::Field::readOnly) {}
+};
+
+TEST_P(MenuPasteReplace, PastesThroughTheEditMenuAndGivesTheClipboardBack) {
+    const ClipboardFormats users{
+        {QStringLiteral("text/plain"), QByteArray("the user's clipboard")}};
+    {
+        ClipboardPeer owner(users);
+        ASSERT_TRUE(owner.waitUntilOwning());
+        TextReplace().replace(QStringLiteral("I have an apple"));
+        EXPECT_TRUE(logged(log, QStringLiteral("Pasted via Edit>Paste menu action (AX)")));
+        EXPECT_TRUE(editor.waitForActivation(QStringLiteral("paste")));
+    }
+    EXPECT_EQ(editor.activations(), QStringList{QStringLiteral("paste")});
+    EXPECT_TRUE(RealDesktop::waitFor(
+        [&] { return ClipboardPeer::read({QStringLiteral("text/plain")}) == users; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(, MenuPasteReplace,
+                         testing::Values(TestEditor::Kind::gtk3Entry, TestEditor::Kind::qtLineEdit),
                          TestEditor::caseName);
 
 } // namespace
