@@ -41,7 +41,7 @@ QClipboard& clipboard() {
 
 QtPasteboard::QtPasteboard() {
     // `quillet polish` runs without a display, and so without a clipboard.
-    if (qGuiApp)
+    if (X11::display())
         QObject::connect(&clipboard(), &QClipboard::dataChanged, &context,
                          [this] { clipboardChanged(); });
 }

@@ -47,8 +47,10 @@ QByteArray rawProperty(WindowId window, AtomId property, int wantedFormat) {
 } // namespace
 
 Display* display() {
+    // `quillet polish` runs on a plain QCoreApplication, without a display.
+    const auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     const auto* x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->display() : nullptr;
 }
 
