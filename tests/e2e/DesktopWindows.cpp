@@ -1,0 +1,135 @@
+#include "e2e/DesktopWindows.h"
+
+#include "Platform/Linux/X11Connection.h"
+#include "Platform/Platform.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <X11/Xlib.h>
+
+namespace DesktopWindows {
+
+namespace {
+
+constexpr int patienceMilliseconds = 20000;
+
+bool belongsTo(X11::WindowId window, qint64 pid) {
+    const std::vector<unsigned long> pids = X11::longs(window, X11::atom("_NET_WM_PID"));
+    return !pids.empty() && qint64(pids.front()) == pid;
+}
+
+bool isViewable(X11::WindowId window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(X11::display(), window, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
+QRect frameOf(X11::WindowId window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(X11::display(), window, &attributes))
+        return {};
+    int x = 0;
+    int y = 0;
+    ::Window child;
+    XTranslateCoordinates(X11::display(), window, X11::rootWindow(), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+QString typeOf(X11::WindowId window) {
+    const std::vector<unsigned long> types = X11::longs(window, X11::atom("_NET_WM_WINDOW_TYPE"));
+    if (types.empty())
+        return QStringLiteral("NORMAL");
+    char* name = XGetAtomName(X11::display(), types.front());
+    QString type = QString::fromLatin1(name).remove(QStringLiteral("_NET_WM_WINDOW_TYPE_"));
+    XFree(name);
+    return type;
+}
+
+// Every window below `parent`, depth first.
+void collect(X11::WindowId parent, std::vector<X11::WindowId>& windows) {
+    ::Window root;
+    ::Window ignored;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(X11::display(), parent, &root, &ignored, &children, &count))
+        return;
+    for (unsigned int index = 0; index < count; ++index) {
+        windows.push_back(children[index]);
+        collect(children[index], windows);
+    }
+    if (children)
+        XFree(children);
+}
+
+} // namespace
+
+std::vector<Window> managedWindowsOf(qint64 pid) {
+    std::vector<Window> windows;
+    XSync(X11::display(), False);
+    for (unsigned long client : X11::longs(X11::rootWindow(), X11::atom("_NET_CLIENT_LIST")))
+        if (belongsTo(client, pid) && isViewable(client))
+            windows.push_back({client, typeOf(client),
+                               QString::fromUtf8(X11::bytes(client, X11::atom("_NET_WM_NAME"))),
+                               frameOf(client)});
+    return windows;
+}
+
+std::optional<Window> windowOfType(qint64 pid, const QString& type) {
+    for (const Window& window : managedWindowsOf(pid))
+        if (window.type == type)
+            return window;
+    return std::nullopt;
+}
+
+std::optional<QRect> trayIconOf(qint64 pid) {
+    std::vector<X11::WindowId> windows;
+    XSync(X11::display(), False);
+    collect(X11::rootWindow(), windows);
+    for (X11::WindowId window : windows)
+        if (belongsTo(window, pid) && isViewable(window) &&
+            !X11::longs(window, X11::atom("_XEMBED_INFO")).empty())
+            return frameOf(window);
+    return std::nullopt;
+}
+
+std::vector<Accessible> accessiblesOf(qint64 pid) {
+    QProcess reader;
+    reader.start(qEnvironmentVariable("QUILLET_E2E") + QStringLiteral("/accessible-texts"),
+                 {QString::number(pid)});
+    // The application answers from its own event loop, so this one only waits.
+    if (!reader.waitForFinished(patienceMilliseconds))
+        reader.kill();
+    std::vector<Accessible> accessibles;
+    for (const QString& line : QString::fromUtf8(reader.readAllStandardOutput()).split('\n')) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() != 4)
+            continue;
+        const QStringList box = fields[3].split(QLatin1Char(','));
+        const auto unescape = [](QString field) {
+            return field.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        };
+        accessibles.push_back(
+            {fields[0], unescape(fields[1]), unescape(fields[2]),
+             box.size() == 4 ? QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt())
+                             : QRect()});
+    }
+    return accessibles;
+}
+
+std::optional<Accessible> waitForAccessible(qint64 pid, const QString& text) {
+    std::optional<Accessible> found;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const Accessible& accessible : accessiblesOf(pid))
+                if (accessible.name == text || accessible.text == text) {
+                    found = accessible;
+                    return true;
+                }
+            return false;
+        },
+        patienceMilliseconds);
+    return found;
+}
+
+} // namespace DesktopWindows

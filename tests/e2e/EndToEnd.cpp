@@ -1,0 +1,88 @@
+#include "e2e/EndToEnd.h"
+
+#include <iostream>
+
+namespace EndToEndHelpers {
+
+const QString reply = QStringLiteral("The polished text.");
+
+const ClipboardFormats usersClipboard{
+    {QStringLiteral("text/plain"), "the user's own words"},
+    {QStringLiteral("text/html"), "<p>the user's <b>own</b> words</p>"},
+    {QStringLiteral("application/x-quillet-test"), QByteArray("\x00\x01\xfe\xff raw", 8)},
+};
+
+bool clipboardIs(const ClipboardFormats& expected) {
+    QStringList formats;
+    for (const auto& [format, bytes] : expected)
+        formats << format;
+    return RealDesktop::waitFor([&] { return ClipboardPeer::read(formats) == expected; });
+}
+
+bool xdotool(const QStringList& arguments) {
+    return RealDesktop::run(QStringLiteral("xdotool"), arguments);
+}
+
+bool pressKeys(const QString& keys) {
+    return xdotool({QStringLiteral("key"), keys});
+}
+
+bool clickAt(const QPoint& point, int button) {
+    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
+                    QString::number(point.y()), QStringLiteral("click"), QString::number(button)});
+}
+
+bool callPolishText(const QString& text) {
+    return RealDesktop::run(QStringLiteral("gdbus"),
+                            {QStringLiteral("call"), QStringLiteral("--session"),
+                             QStringLiteral("--dest"), QStringLiteral("app.quillet.Quillet"),
+                             QStringLiteral("--object-path"),
+                             QStringLiteral("/app/quillet/Quillet"), QStringLiteral("--method"),
+                             QStringLiteral("app.quillet.Quillet.polishText"), text});
+}
+
+std::optional<DesktopWindows::Window> waitForPanel(const QuilletProcess& quillet) {
+    std::optional<DesktopWindows::Window> panel;
+    RealDesktop::waitFor([&] {
+        panel = DesktopWindows::windowOfType(quillet.processId(), QStringLiteral("UTILITY"));
+        return panel.has_value();
+    });
+    return panel;
+}
+
+bool waitUntilPanelCloses(const QuilletProcess& quillet) {
+    return RealDesktop::waitFor([&] {
+        return !DesktopWindows::windowOfType(quillet.processId(), QStringLiteral("UTILITY"));
+    });
+}
+
+bool waitForAlert(const QuilletProcess& quillet, const QString& text) {
+    return RealDesktop::waitFor([&] {
+               return DesktopWindows::windowOfType(quillet.processId(), QStringLiteral("DIALOG"))
+                   .has_value();
+           }) &&
+           DesktopWindows::waitForAccessible(quillet.processId(), text).has_value();
+}
+
+} // namespace EndToEndHelpers
+
+EditorWith::EditorWith(TestEditor::Kind kind, const char* variable) {
+    qputenv(variable, "1");
+    editor.emplace(kind);
+    qunsetenv(variable);
+}
+
+void EndToEnd::SetUp() {
+    ASSERT_TRUE(quillet.waitUntilDocked()) << quillet.log().toStdString();
+    ASSERT_TRUE(owner.waitUntilOwning());
+}
+
+void EndToEnd::TearDown() {
+    if (HasFailure())
+        std::cerr << "quillet's log:\n" << quillet.log().toStdString();
+}
+
+void EndToEndHotKeys::SetUp() {
+    EndToEnd::SetUp();
+    ASSERT_TRUE(QuilletProcess::holdsHotKeys());
+}

@@ -1,0 +1,60 @@
+#pragma once
+// What the end-to-end cases share: the running application with the user's clipboard set
+// beforehand, and the user's hands (keys, clicks) and eyes (the panel, an alert, a text shown).
+
+#include "Platform/Linux/RealDesktop.h"
+#include "e2e/DesktopWindows.h"
+#include "e2e/QuilletProcess.h"
+#include "support/TestEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace EndToEndHelpers {
+
+// The rewrite the stand-in sends.
+extern const QString reply;
+// What the user had on the clipboard: text, HTML and a type of one application's own.
+extern const ClipboardFormats usersClipboard;
+
+// True once the clipboard serves exactly `expected`.
+bool clipboardIs(const ClipboardFormats& expected);
+bool xdotool(const QStringList& arguments);
+bool pressKeys(const QString& keys);
+bool clickAt(const QPoint& point, int button = 1);
+// Calls the D-Bus entry with `text`.
+bool callPolishText(const QString& text);
+// The preview panel of `quillet`, once it shows.
+std::optional<DesktopWindows::Window> waitForPanel(const QuilletProcess& quillet);
+bool waitUntilPanelCloses(const QuilletProcess& quillet);
+// True once an alert of `quillet` shows `text`.
+bool waitForAlert(const QuilletProcess& quillet, const QString& text);
+
+} // namespace EndToEndHelpers
+
+// Starts an editor with an environment variable set, as an application started that way.
+class EditorWith {
+public:
+    EditorWith(TestEditor::Kind kind, const char* variable);
+    TestEditor& operator*() { return *editor; }
+    TestEditor* operator->() { return &*editor; }
+
+private:
+    std::optional<TestEditor> editor;
+};
+
+class EndToEnd : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QuilletProcess quillet;
+    ClipboardPeer owner{EndToEndHelpers::usersClipboard};
+};
+
+// The cases that start with a hot key.
+class EndToEndHotKeys : public EndToEnd {
+protected:
+    void SetUp() override;
+};

@@ -1,0 +1,141 @@
+#include "e2e/QuilletProcess.h"
+
+#include "Platform/Linux/RealDesktop.h"
+#include "e2e/DesktopWindows.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+#include <X11/X.h>
+
+namespace {
+
+constexpr int patienceMilliseconds = 20000;
+const QString serviceName = QStringLiteral("app.quillet.Quillet");
+
+bool waitFor(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, patienceMilliseconds);
+}
+
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(patienceMilliseconds)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+} // namespace
+
+QuilletProcess::QuilletProcess(const Reply& reply) {
+    standIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    standIn.start(qEnvironmentVariable("QUILLET_E2E") + QStringLiteral("/ollama-standin"),
+                  {QStringLiteral("--reply"), reply.text, QStringLiteral("--pieces"),
+                   QString::number(reply.pieces), QStringLiteral("--rate"),
+                   QString::number(reply.rate), QStringLiteral("--requests"),
+                   folder.filePath(QStringLiteral("requests"))});
+    waitFor([this] { return standIn.canReadLine(); });
+    const QByteArray port = standIn.readLine().trimmed();
+
+    QDir(folder.path()).mkpath(QStringLiteral("config/Quillet"));
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("engineChoice"), QStringLiteral("ollama"));
+    settings.setValue(QStringLiteral("ollamaBaseURL"),
+                      QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(port));
+    settings.sync();
+
+    application.setProcessEnvironment(environment());
+    application.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&application, &QProcess::readyRead, [this] { readLog(); });
+    application.start(qEnvironmentVariable("QUILLET_BINARY"), {});
+}
+
+QuilletProcess::~QuilletProcess() {
+    stop(application);
+    stop(standIn);
+}
+
+QProcessEnvironment QuilletProcess::environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       folder.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    // The test runner's own a11y and locale settings reach the application unchanged.
+    return environment;
+}
+
+bool QuilletProcess::waitUntilDocked() {
+    return waitFor([this] {
+               return DesktopWindows::trayIconOf(application.processId()).has_value() ||
+                      application.state() == QProcess::NotRunning;
+           }) &&
+           application.state() != QProcess::NotRunning;
+}
+
+bool QuilletProcess::holdsHotKeys() {
+    // A grab another client cannot take is Quillet's.
+    OtherClient probe;
+    return !probe.grabKey(Keyboard::keycode("p"), ControlMask | Mod1Mask);
+}
+
+qint64 QuilletProcess::processId() const {
+    return application.processId();
+}
+
+bool QuilletProcess::isRunning() const {
+    return application.state() != QProcess::NotRunning;
+}
+
+bool QuilletProcess::waitUntilEnded() {
+    return waitFor([this] { return application.state() == QProcess::NotRunning; });
+}
+
+int QuilletProcess::exitStatus() const {
+    return application.exitCode();
+}
+
+bool QuilletProcess::waitForLog(const QString& text) {
+    return waitFor([&] { return logged.contains(text); });
+}
+
+QString QuilletProcess::log() const {
+    return logged;
+}
+
+void QuilletProcess::readLog() {
+    logged += QString::fromUtf8(application.readAll());
+}
+
+QString QuilletProcess::settingsFile() const {
+    return folder.filePath(QStringLiteral("config/Quillet/Quillet.conf"));
+}
+
+QString QuilletProcess::storedSetting(const QString& key) const {
+    return QSettings(settingsFile(), QSettings::IniFormat).value(key).toString();
+}
+
+int QuilletProcess::requestCount() const {
+    QFile requests(folder.filePath(QStringLiteral("requests")));
+    return requests.open(QIODevice::ReadOnly) ? int(requests.readAll().count('\n')) : 0;
+}
+
+QuilletProcess::Run QuilletProcess::runSecondCopy() const {
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(qEnvironmentVariable("QUILLET_BINARY"), {});
+    waitFor([&] { return second.state() == QProcess::NotRunning; });
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished();
+        return {-1, QString::fromUtf8(second.readAll())};
+    }
+    return {second.exitCode(), QString::fromUtf8(second.readAll())};
+}

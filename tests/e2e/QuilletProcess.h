@@ -1,0 +1,62 @@
+#pragma once
+// The real `quillet` tray application, started for one end-to-end test with settings of its own
+// that point it at a loopback Ollama stand-in (tests/e2e/ollama-standin) answering with a scripted
+// rewrite. Its log is kept, so a test can wait for a line of it.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class QuilletProcess {
+public:
+    struct Reply {
+        QString text = QStringLiteral("The polished text.");
+        int pieces = 3;
+        // Pieces a second; 0 sends them all at once.
+        double rate = 0;
+    };
+
+    explicit QuilletProcess(const Reply& reply);
+    QuilletProcess() : QuilletProcess(Reply{}) {}
+    // Ends the application (SIGTERM) and the stand-in, and waits for both.
+    ~QuilletProcess();
+    QuilletProcess(const QuilletProcess&) = delete;
+    QuilletProcess& operator=(const QuilletProcess&) = delete;
+
+    // True once its tray icon is docked in the system tray.
+    bool waitUntilDocked();
+    // True once it holds the preview hot key; it takes both before its tray icon docks.
+    static bool holdsHotKeys();
+    qint64 processId() const;
+    bool isRunning() const;
+    // True once the application has ended on its own; its exit status then.
+    bool waitUntilEnded();
+    int exitStatus() const;
+
+    // True once a log line containing `text` has been written.
+    bool waitForLog(const QString& text);
+    QString log() const;
+
+    // The settings file it reads, and one stored value of it ("" when absent).
+    QString settingsFile() const;
+    QString storedSetting(const QString& key) const;
+    // How many generate requests the stand-in has answered.
+    int requestCount() const;
+
+    // Another `quillet` started with the same settings; returns its exit status and output.
+    struct Run {
+        int status;
+        QString output;
+    };
+    Run runSecondCopy() const;
+
+private:
+    QProcessEnvironment environment() const;
+    void readLog();
+
+    QTemporaryDir folder;
+    QProcess standIn;
+    QProcess application;
+    QString logged;
+};
