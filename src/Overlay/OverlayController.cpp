@@ -2,7 +2,6 @@
 
 #include "Overlay/OverlayPlacement.h"
 #include "Overlay/OverlayViewModel.h"
-#include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 #include "Platform/Screens.h"
 
@@ -142,6 +141,11 @@ void OverlayController::close() {
         return;
     shown->orderOut();
     // Usually called from inside the panel's own click or key handling (Replace, Cancel, Escape),
-    // so the window is destroyed on a later turn of the main queue rather than under its own feet.
-    Platform::mainQueue().post([closed = std::shared_ptr<OverlayPanel>(std::move(shown))] {});
+    // so the window must outlive that handler. A deferred delete waits until control is back in
+    // the event loop this was called from; a queued task would also run inside a modal alert's
+    // nested loop opened by the same handler, and pull the window from under it.
+    auto* disposal = new QObject;
+    QObject::connect(disposal, &QObject::destroyed,
+                     [closed = std::shared_ptr<OverlayPanel>(std::move(shown))] {});
+    disposal->deleteLater();
 }

@@ -136,6 +136,9 @@ Pane {
                 font: area.font
                 selectionColor: area.palette.highlight
                 selectedTextColor: area.palette.highlightedText
+                // Screen readers read the draft and the rewrite like any other text.
+                Accessible.role: Accessible.EditableText
+                Accessible.readOnly: true
                 // A focused text area takes these keys before the window's shortcuts see them.
                 Keys.onEscapePressed: card.pressKey(Qt.Key_Escape)
                 Keys.onReturnPressed: card.pressKey(Qt.Key_Return)

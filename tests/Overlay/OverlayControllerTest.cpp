@@ -26,7 +26,11 @@ protected:
     std::shared_ptr<OverlayViewModel> makeModel() {
         return std::make_shared<OverlayViewModel>("teh cat sat", Tone::fixGrammar, provider);
     }
-    void settle() { desktop.mainQueue().runUntilIdle(); }
+    // A closed panel goes with the deferred deletes, once control is back in the event loop.
+    void settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        desktop.mainQueue().runUntilIdle();
+    }
 
     SimulatedDesktop desktop;
     std::shared_ptr<ScriptedEngineProvider> provider = std::make_shared<ScriptedEngineProvider>();
@@ -154,7 +158,7 @@ TEST_F(OverlayControllerTest, CloseFromTheAcceptCallbackHidesAndDropsThePanel) {
 
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_EQ(controller.panel(), nullptr);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
     settle();
     EXPECT_TRUE(window.isNull());
     controller.close();

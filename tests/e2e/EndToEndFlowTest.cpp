@@ -1,0 +1,117 @@
+// End to end from the hot keys: a selection in a real editor, Ctrl+Alt+P or
+// Ctrl+Alt+Shift+P pressed through XTest, the text replaced and the user's
+// clipboard given back.
+
+#include "e2e/EndToEnd.h"
+
+namespace {
+
+using namespace EndToEndHelpers;
+
+TEST_F(EndToEndHotKeys, PreviewOpensNearThePointerAndReturnReplacesTheGtk3Selection) {
+    TestEditor editor(TestEditor::Kind::gtk3Entry);
+    ASSERT_TRUE(editor.waitUntilReady());
+    ASSERT_TRUE(editor.hold(QStringLiteral("Dear team, "), QStringLiteral("i has a apple"),
+                            QStringLiteral(" - thanks")));
+    const QPoint pointer(400, 300);
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())}));
+
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+p")));
+    const std::optional<DesktopWindows::Window> panel = waitForPanel(quillet);
+    ASSERT_TRUE(panel);
+    // Just below and to the right of the pointer.
+    EXPECT_NEAR(panel->frame.left(), pointer.x() + 12, 4);
+    EXPECT_NEAR(panel->frame.top(), pointer.y() + 12, 4);
+    ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply))
+        << "the streamed rewrite";
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+
+    EXPECT_TRUE(editor.waitForText(QStringLiteral("Dear team, The polished text. - thanks")));
+    EXPECT_TRUE(waitUntilPanelCloses(quillet));
+    EXPECT_TRUE(clipboardIs(usersClipboard));
+}
+
+class EndToEndReplaceNow : public EndToEndHotKeys,
+                           public testing::WithParamInterface<TestEditor::Kind> {};
+
+TEST_P(EndToEndReplaceNow, ReplacesTheSelectionAtOnce) {
+    TestEditor editor(GetParam());
+    ASSERT_TRUE(editor.waitUntilReady());
+    ASSERT_TRUE(editor.hold(QStringLiteral("Dear team, "), QStringLiteral("i has a apple"),
+                            QStringLiteral(" - thanks")));
+
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+shift+p")));
+
+    EXPECT_TRUE(editor.waitForText(QStringLiteral("Dear team, The polished text. - thanks")));
+    EXPECT_FALSE(DesktopWindows::windowOfType(quillet.processId(), QStringLiteral("UTILITY")));
+    EXPECT_TRUE(clipboardIs(usersClipboard));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EndToEndReplaceNow, testing::Values(TestEditor::Kind::qtTextEdit),
+                         TestEditor::caseName);
+
+TEST_F(EndToEndHotKeys, AnEditorOutsideAccessibilityGoesThroughCopyAndPaste) {
+    EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
+    ASSERT_TRUE(editor->waitUntilReady());
+    ASSERT_TRUE(editor->hold(QStringLiteral("Dear team, "), QStringLiteral("i has a apple"),
+                             QStringLiteral(" - thanks")));
+
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+shift+p")));
+
+    EXPECT_TRUE(editor->waitForText(QStringLiteral("Dear team, The polished text. - thanks")));
+    EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Source app ")));
+    // Both the copy and the paste borrowed the clipboard; it comes back as it
+    // was.
+    EXPECT_TRUE(clipboardIs(usersClipboard));
+}
+
+TEST_F(EndToEndHotKeys, ClosingTheSourceBeforeReturnLeavesTheTextOnTheClipboard) {
+    {
+        TestEditor editor(TestEditor::Kind::gtk3Entry);
+        ASSERT_TRUE(editor.waitUntilReady());
+        ASSERT_TRUE(editor.hold({}, QStringLiteral("i has a apple"), {}));
+        ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+p")));
+        ASSERT_TRUE(waitForPanel(quillet));
+        ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
+    }
+    const std::optional<DesktopWindows::Window> panel = waitForPanel(quillet);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(panel->id)}));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+
+    EXPECT_TRUE(
+        quillet.waitForLog(QStringLiteral("No source app to paste into; left text on clipboard")));
+    EXPECT_TRUE(
+        waitForAlert(quillet, QStringLiteral("Couldn't find the app to paste into. The polished "
+                                             "text is on your clipboard - press Ctrl+V to paste "
+                                             "it.")));
+    EXPECT_TRUE(clipboardIs({{QStringLiteral("text/plain"), reply.toUtf8()}}));
+}
+
+TEST_F(EndToEnd, AKeyboardGrabLeavesTheTextOnTheClipboardWithTheSecureInputAlert) {
+    // Only a synthesized paste can be blocked, so the editor keeps out of
+    // accessibility; the text comes in over D-Bus, since hot keys do not arrive
+    // while another client holds the keyboard.
+    EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
+    ASSERT_TRUE(editor->waitUntilReady());
+    ASSERT_TRUE(callPolishText(QStringLiteral("i has a apple")));
+    ASSERT_TRUE(waitForPanel(quillet));
+    ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
+    const std::optional<DesktopWindows::Accessible> replace =
+        DesktopWindows::waitForAccessible(quillet.processId(), QStringLiteral("Replace"));
+    ASSERT_TRUE(replace);
+
+    OtherClient passwordPrompt;
+    ASSERT_TRUE(passwordPrompt.grabKeyboard());
+    // The pointer is free: the user clicks Replace.
+    ASSERT_TRUE(clickAt(replace->extents.center()));
+
+    EXPECT_TRUE(waitForAlert(quillet, QStringLiteral("Couldn't paste the polished text "
+                                                     "automatically")));
+    EXPECT_TRUE(clipboardIs({{QStringLiteral("text/plain"), reply.toUtf8()}}));
+    EXPECT_EQ(editor->text(), QString());
+}
+
+} // namespace
