@@ -13,10 +13,11 @@
 
 class OllamaReplyReader {
 public:
-    // A line is counted in bytes, the rewrite in UTF-16 code units. A rewrite that long is about a
-    // thousand times any selection a user polishes.
+    // A line of 8 MiB, and a rewrite of 4 MiB as it is held (UTF-16 code units of two bytes). A
+    // rewrite that long, about a million characters, is a thousand times any selection a user
+    // polishes.
     static constexpr qsizetype longestLine = 8 * 1024 * 1024;
-    static constexpr qsizetype longestRewrite = 4 * 1024 * 1024;
+    static constexpr qsizetype longestRewrite = 4 * 1024 * 1024 / qsizetype(sizeof(char16_t));
     static QString replyTooLongMessage();
 
     // Handles every complete line in the bytes read so far; the unfinished rest waits for more.
