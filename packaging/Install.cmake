@@ -12,13 +12,15 @@ install(FILES packaging/autostart/app.quillet.Quillet.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/quillet/autostart)
 
 # The service file names the program by its full path, which is known only when installing
-# (`cmake --install --prefix` and CPack choose the prefix then).
-set(QUILLET_SERVICE_FILE ${CMAKE_CURRENT_BINARY_DIR}/app.quillet.Quillet.service)
+# (`cmake --install --prefix` and CPack choose the prefix then). It is written straight to its place,
+# so that installs into several prefixes at once do not share a file.
 install(CODE "
     set(QUILLET_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    set(service \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/dbus-1/services/app.quillet.Quillet.service\")
+    message(STATUS \"Installing: \${service}\")
     configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/packaging/app.quillet.Quillet.service.in\"
-        \"${QUILLET_SERVICE_FILE}\" @ONLY)")
-install(FILES ${QUILLET_SERVICE_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
+        \"\${service}\" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${service}\")")
 
 set(QUILLET_PACKAGE_MAINTAINER "Quillet <packages@quillet.app>" CACHE STRING
     "The Maintainer field of the Debian package")
