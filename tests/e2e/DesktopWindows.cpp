@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
+
 #include <X11/Xlib.h>
 
 namespace DesktopWindows {
@@ -62,6 +64,17 @@ void collect(X11::WindowId parent, std::vector<X11::WindowId>& windows) {
         XFree(children);
 }
 
+// The frame of the first shown window of `pid` that `matches`.
+std::optional<QRect> findWindowOf(qint64 pid, const std::function<bool(X11::WindowId)>& matches) {
+    std::vector<X11::WindowId> windows;
+    XSync(X11::display(), False);
+    collect(X11::rootWindow(), windows);
+    for (X11::WindowId window : windows)
+        if (belongsTo(window, pid) && isViewable(window) && matches(window))
+            return frameOf(window);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::vector<Window> managedWindowsOf(qint64 pid) {
@@ -83,14 +96,17 @@ std::optional<Window> windowOfType(qint64 pid, const QString& type) {
 }
 
 std::optional<QRect> trayIconOf(qint64 pid) {
-    std::vector<X11::WindowId> windows;
-    XSync(X11::display(), False);
-    collect(X11::rootWindow(), windows);
-    for (X11::WindowId window : windows)
-        if (belongsTo(window, pid) && isViewable(window) &&
-            !X11::longs(window, X11::atom("_XEMBED_INFO")).empty())
-            return frameOf(window);
-    return std::nullopt;
+    return findWindowOf(pid, [](X11::WindowId window) {
+        return !X11::longs(window, X11::atom("_XEMBED_INFO")).empty();
+    });
+}
+
+std::optional<QRect> popupOf(qint64 pid) {
+    return findWindowOf(pid, [](X11::WindowId window) {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(X11::display(), window, &attributes) &&
+               attributes.override_redirect;
+    });
 }
 
 std::vector<Accessible> accessiblesOf(qint64 pid) {

@@ -26,6 +26,8 @@ std::vector<Window> managedWindowsOf(qint64 pid);
 std::optional<Window> windowOfType(qint64 pid, const QString& type);
 // The tray icon of process `pid`: its window docked in the system tray.
 std::optional<QRect> trayIconOf(qint64 pid);
+// A pop-up (a menu) that process `pid` shows, outside the window manager's care.
+std::optional<QRect> popupOf(qint64 pid);
 
 // One object that process `pid` shows through AT-SPI.
 struct Accessible {

@@ -24,7 +24,7 @@ bool xdotool(const QStringList& arguments) {
 }
 
 bool pressKeys(const QString& keys) {
-    return xdotool({QStringLiteral("key"), keys});
+    return xdotool(QStringList{QStringLiteral("key")} + keys.split(QLatin1Char(' ')));
 }
 
 bool clickAt(const QPoint& point, int button) {

@@ -21,6 +21,7 @@ extern const ClipboardFormats usersClipboard;
 // True once the clipboard serves exactly `expected`.
 bool clipboardIs(const ClipboardFormats& expected);
 bool xdotool(const QStringList& arguments);
+// Presses and lets go each of the space-separated `keys` ("ctrl+alt+p", "Down Return").
 bool pressKeys(const QString& keys);
 bool clickAt(const QPoint& point, int button = 1);
 // Calls the D-Bus entry with `text`.

@@ -17,4 +17,51 @@ TEST_F(EndToEnd, ASecondCopyLeavesTheFirstRunning) {
     EXPECT_TRUE(quillet.isRunning());
 }
 
+// Opens the tray menu with a right click on the icon, as the user does.
+bool openTrayMenu(const QuilletProcess& quillet) {
+    const std::optional<QRect> icon = DesktopWindows::trayIconOf(quillet.processId());
+    return icon && clickAt(icon->center(), 3) && RealDesktop::waitFor([&] {
+               return DesktopWindows::popupOf(quillet.processId()).has_value();
+           });
+}
+
+TEST_F(EndToEnd, TheTrayMenusFirstItemPolishesTheClipboardInThePreview) {
+    ASSERT_TRUE(openTrayMenu(quillet));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Down Return")));
+
+    ASSERT_TRUE(waitForPanel(quillet));
+    EXPECT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(),
+                                                  QStringLiteral("the user's own words")));
+    EXPECT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
+}
+
+TEST_F(EndToEnd, AnEngineChosenInTheTrayMenuIsStored) {
+    ASSERT_EQ(quillet.storedSetting(QStringLiteral("engineChoice")), QStringLiteral("ollama"));
+    ASSERT_TRUE(openTrayMenu(quillet));
+    // Engine is the fourth item; its submenu opens on its first choice, Automatic.
+    ASSERT_TRUE(pressKeys(QStringLiteral("Down Down Down Down Right Return")));
+
+    EXPECT_TRUE(RealDesktop::waitFor([&] {
+        return quillet.storedSetting(QStringLiteral("engineChoice")) == QStringLiteral("auto");
+    }));
+}
+
+TEST_F(EndToEnd, TheServicesEntryOnTheSessionBusOpensThePreview) {
+    ASSERT_TRUE(callPolishText(QStringLiteral("a text from another program")));
+
+    ASSERT_TRUE(waitForPanel(quillet));
+    EXPECT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(),
+                                                  QStringLiteral("a text from another program")));
+    EXPECT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
+}
+
+TEST_F(EndToEnd, QuitInTheTrayMenuEndsTheApplication) {
+    ASSERT_TRUE(openTrayMenu(quillet));
+    // From no item, Up goes round to the last one, Quit Quillet.
+    ASSERT_TRUE(pressKeys(QStringLiteral("Up Return")));
+
+    ASSERT_TRUE(quillet.waitUntilEnded());
+    EXPECT_EQ(quillet.exitStatus(), 0);
+}
+
 } // namespace
