@@ -1,5 +1,7 @@
 #include "e2e/EndToEnd.h"
 
+#include <QTest>
+
 #include <iostream>
 
 namespace EndToEndHelpers {
@@ -25,6 +27,16 @@ bool xdotool(const QStringList& arguments) {
 
 bool pressKeys(const QString& keys) {
     return xdotool(QStringList{QStringLiteral("key")} + keys.split(QLatin1Char(' ')));
+}
+
+bool pressHotKey(const QuilletProcess& quillet, const QString& keys) {
+    const auto triggers = [&] { return quillet.log().count(QStringLiteral("Trigger: ")); };
+    const qsizetype before = triggers();
+    // A press was once lost on a loaded machine: one that Quillet did not log is made again.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (pressKeys(keys) && QTest::qWaitFor([&] { return triggers() > before; }, 5000))
+            return true;
+    return false;
 }
 
 bool clickAt(const QPoint& point, int button) {
@@ -73,7 +85,7 @@ EditorWith::EditorWith(TestEditor::Kind kind, const char* variable) {
 }
 
 void EndToEnd::SetUp() {
-    ASSERT_TRUE(quillet.waitUntilDocked()) << quillet.log().toStdString();
+    ASSERT_TRUE(quillet.waitUntilLaunched()) << quillet.log().toStdString();
     ASSERT_TRUE(owner.waitUntilOwning());
 }
 

@@ -23,6 +23,8 @@ bool clipboardIs(const ClipboardFormats& expected);
 bool xdotool(const QStringList& arguments);
 // Presses and lets go each of the space-separated `keys` ("ctrl+alt+p", "Down Return").
 bool pressKeys(const QString& keys);
+// Presses a hot key of `quillet` ("ctrl+alt+p"), true once it has logged the trigger.
+bool pressHotKey(const QuilletProcess& quillet, const QString& keys);
 bool clickAt(const QPoint& point, int button = 1);
 // Calls the D-Bus entry with `text`.
 bool callPolishText(const QString& text);

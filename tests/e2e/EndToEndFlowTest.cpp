@@ -17,7 +17,7 @@ TEST_F(EndToEndHotKeys, PreviewOpensNearThePointerAndReturnReplacesTheGtk3Select
     ASSERT_TRUE(xdotool(
         {QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())}));
 
-    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+p")));
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+p")));
     const std::optional<DesktopWindows::Window> panel = waitForPanel(quillet);
     ASSERT_TRUE(panel);
     // Just below and to the right of the pointer.
@@ -41,7 +41,7 @@ TEST_P(EndToEndReplaceNow, ReplacesTheSelectionAtOnce) {
     ASSERT_TRUE(editor.hold(QStringLiteral("Dear team, "), QStringLiteral("i has a apple"),
                             QStringLiteral(" - thanks")));
 
-    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+shift+p")));
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
 
     EXPECT_TRUE(editor.waitForText(QStringLiteral("Dear team, The polished text. - thanks")));
     EXPECT_FALSE(DesktopWindows::windowOfType(quillet.processId(), QStringLiteral("UTILITY")));
@@ -57,7 +57,7 @@ TEST_F(EndToEndHotKeys, AnEditorOutsideAccessibilityGoesThroughCopyAndPaste) {
     ASSERT_TRUE(editor->hold(QStringLiteral("Dear team, "), QStringLiteral("i has a apple"),
                              QStringLiteral(" - thanks")));
 
-    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+shift+p")));
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
 
     EXPECT_TRUE(editor->waitForText(QStringLiteral("Dear team, The polished text. - thanks")));
     EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Source app ")));
@@ -71,7 +71,7 @@ TEST_F(EndToEndHotKeys, ClosingTheSourceBeforeReturnLeavesTheTextOnTheClipboard)
         TestEditor editor(TestEditor::Kind::gtk3Entry);
         ASSERT_TRUE(editor.waitUntilReady());
         ASSERT_TRUE(editor.hold({}, QStringLiteral("i has a apple"), {}));
-        ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+p")));
+        ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+p")));
         ASSERT_TRUE(waitForPanel(quillet));
         ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
     }

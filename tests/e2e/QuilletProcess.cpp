@@ -71,12 +71,16 @@ QProcessEnvironment QuilletProcess::environment() const {
     return environment;
 }
 
-bool QuilletProcess::waitUntilDocked() {
-    return waitFor([this] {
-               return DesktopWindows::trayIconOf(application.processId()).has_value() ||
-                      application.state() == QProcess::NotRunning;
+bool QuilletProcess::waitUntilLaunched() {
+    const auto ended = [this] { return application.state() == QProcess::NotRunning; };
+    // The icon docks as soon as it is shown, which can be before the rest of the launch.
+    return waitFor([&] {
+               return DesktopWindows::trayIconOf(application.processId()).has_value() || ended();
            }) &&
-           application.state() != QProcess::NotRunning;
+           waitFor([&] {
+               return !DesktopWindows::accessiblesOf(application.processId()).empty() || ended();
+           }) &&
+           !ended();
 }
 
 bool QuilletProcess::holdsHotKeys() {

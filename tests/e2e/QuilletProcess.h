@@ -24,9 +24,11 @@ public:
     QuilletProcess(const QuilletProcess&) = delete;
     QuilletProcess& operator=(const QuilletProcess&) = delete;
 
-    // True once its tray icon is docked in the system tray.
-    bool waitUntilDocked();
-    // True once it holds the preview hot key; it takes both before its tray icon docks.
+    // True once its tray icon is docked in the system tray and its event loop answers (through
+    // AT-SPI); it has taken its hot keys by then.
+    bool waitUntilLaunched();
+    // Whether it holds the preview hot key; ask only once it has launched, since the question
+    // takes the key for an instant when no one holds it.
     static bool holdsHotKeys();
     qint64 processId() const;
     bool isRunning() const;
