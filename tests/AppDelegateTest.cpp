@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QTemporaryDir>
 
@@ -149,6 +150,8 @@ TEST_F(AppDelegateTest, ASentenceOverTheBusIsPolishedInThePreviewAndReplacedInTh
     panel->viewModel().accept();
     desktop.mainQueue().runUntilIdle();
     EXPECT_EQ(field->value(), "Über: Grüße, I have an apple 😀");
+    // The closed panel goes on a deferred delete, which only an event loop would serve.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(AppDelegateTest, AnEmptyTextIsAnsweredWithAnErrorAndSpacesWithNothing) {
