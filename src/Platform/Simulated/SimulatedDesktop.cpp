@@ -11,6 +11,8 @@
 #include "Platform/Simulated/SimulatedSyntheticInput.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
 
+#include <QCoreApplication>
+
 namespace {
 template <typename Service, typename Concrete>
 Concrete* keep(std::unique_ptr<Service>& slot, std::unique_ptr<Concrete> service) {
@@ -45,4 +47,8 @@ SimulatedDesktop::~SimulatedDesktop() {
     // Requests still waiting for a scripted reply would keep the worker threads, which the
     // services' scope waits for, from ever ending.
     languageModelService->close();
+    // Windows closed during the test (a preview panel) wait for the event loop to delete them;
+    // they go while the services they may still reach are here.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
