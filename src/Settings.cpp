@@ -3,7 +3,10 @@
 #include "Engine/OllamaEngine.h"
 #include "NotificationCenter.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cmath>
 #include <limits>
@@ -46,6 +49,22 @@ std::optional<quint32> storedUInt32(const QSettings& store, const QString& key) 
     return quint32(number);
 }
 
+// The largest settings file read; Quillet's own is a few hundred bytes.
+constexpr qint64 largestFile = 64 * 1024;
+
+// Qt's INI reader decodes a value written "@Variant(...)" as a serialized Qt value, and a few
+// crafted bytes there make it allocate gigabytes. A file that could spell that out, directly or
+// through an escape (a value Quillet writes never needs one), is not read at all.
+bool isSafeToRead(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (file.size() > largestFile || !file.open(QIODevice::ReadOnly))
+        return false;
+    static const QRegularExpression hazard(QStringLiteral(R"(Variant\(|\\[xX0-7])"));
+    return !QString::fromUtf8(file.readAll()).contains(hazard);
+}
+
 } // namespace
 
 Settings& Settings::shared() {
@@ -58,10 +77,19 @@ Settings::Settings() = default;
 Settings::Settings(QString filePath) : filePath(std::move(filePath)) {}
 
 std::unique_ptr<QSettings> Settings::store() const {
-    if (filePath.isEmpty())
-        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                           QStringLiteral("Quillet"), QStringLiteral("Quillet"));
-    return std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    // Where Qt keeps an application's user settings on this desktop.
+    const QString path =
+        filePath.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                  QStringLiteral("/Quillet/Quillet.conf")
+            : filePath;
+    if (isSafeToRead(path))
+        return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    qWarning("The settings file %s is too large or holds an encoded Qt value, so Quillet uses its "
+             "defaults and stores no change until the file is fixed or removed",
+             qPrintable(path));
+    // A store with no file: reads give the defaults and writes go nowhere.
+    return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
 }
 
 QString Settings::rawValue(EngineChoice choice) {

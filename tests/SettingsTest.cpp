@@ -136,6 +136,28 @@ TEST_F(SettingsTest, SeesAValueWrittenByAnotherProcessAtTheNextRead) {
     EXPECT_EQ(settings.instantShortcut(), (KeyboardShortcut{49, 0}));
 }
 
+// Qt would decode these as serialized values; the first one made it allocate 2.4 GB. Such a file
+// reads as the defaults and is left as it is.
+TEST_F(SettingsTest, AFileHoldingAnEncodedQtValueReadsAsTheDefaultsAndIsNotWritten) {
+    for (const QByteArray& hazard :
+         {QByteArray("engineChoice=@Variant(\\0\\0\\0\\N10__cxxabiv120__si_class_type_inx7f)\n"
+                     "polishSelectionKeyCode=49"),
+          QByteArray("engineChoice=\\x40Variant(\\0\\0\\0\\n\\0\\0\\0\\f\\0o\\0l\\0l)\n"
+                     "polishSelectionKeyCode=49")}) {
+        write(hazard);
+        const QByteArray before = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        EXPECT_EQ(settings.engineChoice(), Settings::EngineChoice::automatic);
+        EXPECT_EQ(settings.selectionShortcut(), (KeyboardShortcut{35, 0x0900}));
+        settings.setDefaultTone(Tone::concise);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+    }
+}
+
 TEST_F(SettingsTest, EachShortcutWritePostsOnceAfterBothIntegersAreStored) {
     QObject observer;
     std::vector<KeyboardShortcut> seen;
