@@ -3,6 +3,7 @@
 // clipboard given back.
 
 #include "e2e/EndToEnd.h"
+#include "support/TrappingTerminal.h"
 
 namespace {
 
@@ -63,6 +64,36 @@ TEST_F(EndToEndHotKeys, AnEditorOutsideAccessibilityGoesThroughCopyAndPaste) {
     EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Source app ")));
     // Both the copy and the paste borrowed the clipboard; it comes back as it
     // was.
+    EXPECT_TRUE(clipboardIs(usersClipboard));
+}
+
+TEST_F(EndToEndHotKeys, ATerminalIsNeverInterruptedAndGetsTheRewriteAtItsPrompt) {
+    TrappingTerminal terminal(QStringLiteral("i has a apple"));
+    ASSERT_TRUE(terminal.waitUntilReading());
+    std::optional<DesktopWindows::Window> window;
+    ASSERT_TRUE(RealDesktop::waitFor([&] {
+        window = DesktopWindows::windowOfType(terminal.processId(), QStringLiteral("NORMAL"));
+        return window.has_value();
+    }));
+    // A triple click on the first row (of xterm's 6x13 font) selects the line; xterm offers it in
+    // PRIMARY only.
+    const QPoint firstRow = window->frame.topLeft() + QPoint(10, 8);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(firstRow.x()),
+                         QString::number(firstRow.y()), QStringLiteral("click"),
+                         QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("1")}));
+
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+p")));
+    ASSERT_TRUE(waitForPanel(quillet));
+    EXPECT_TRUE(
+        DesktopWindows::waitForAccessible(quillet.processId(), QStringLiteral("i has a apple")))
+        << "the selection as the original";
+    ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+
+    // Typed at the prompt without a line break, so nothing runs before the user says so.
+    EXPECT_TRUE(terminal.waitForTyped(reply));
+    EXPECT_EQ(terminal.interrupts(), 0);
+    EXPECT_TRUE(waitUntilPanelCloses(quillet));
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
