@@ -6,8 +6,6 @@
 #include <QProcess>
 #include <QTest>
 
-#include <functional>
-
 #include <X11/Xlib.h>
 
 namespace DesktopWindows {
@@ -75,6 +73,26 @@ std::optional<QRect> findWindowOf(qint64 pid, const std::function<bool(X11::Wind
     return std::nullopt;
 }
 
+QString readerPath() {
+    return qEnvironmentVariable("QUILLET_E2E") + QStringLiteral("/accessible-texts");
+}
+
+// One line of the reader: ROLE, NAME, TEXT, extents and STATES, tab-separated.
+std::optional<Accessible> accessibleOfLine(const QString& line) {
+    const QStringList fields = line.split(QLatin1Char('\t'));
+    if (fields.size() != 5)
+        return std::nullopt;
+    const QStringList box = fields[3].split(QLatin1Char(','));
+    const auto unescape = [](QString field) {
+        return field.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    };
+    return Accessible{fields[0], unescape(fields[1]), unescape(fields[2]),
+                      box.size() == 4
+                          ? QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt())
+                          : QRect(),
+                      fields[4].split(QLatin1Char(','), Qt::SkipEmptyParts)};
+}
+
 } // namespace
 
 std::vector<Window> managedWindowsOf(qint64 pid) {
@@ -101,35 +119,16 @@ std::optional<QRect> trayIconOf(qint64 pid) {
     });
 }
 
-std::optional<QRect> popupOf(qint64 pid) {
-    return findWindowOf(pid, [](X11::WindowId window) {
-        XWindowAttributes attributes;
-        return XGetWindowAttributes(X11::display(), window, &attributes) &&
-               attributes.override_redirect;
-    });
-}
-
 std::vector<Accessible> accessiblesOf(qint64 pid) {
     QProcess reader;
-    reader.start(qEnvironmentVariable("QUILLET_E2E") + QStringLiteral("/accessible-texts"),
-                 {QString::number(pid)});
+    reader.start(readerPath(), {QString::number(pid)});
     // The application answers from its own event loop, so this one only waits.
     if (!reader.waitForFinished(patienceMilliseconds))
         reader.kill();
     std::vector<Accessible> accessibles;
-    for (const QString& line : QString::fromUtf8(reader.readAllStandardOutput()).split('\n')) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() != 4)
-            continue;
-        const QStringList box = fields[3].split(QLatin1Char(','));
-        const auto unescape = [](QString field) {
-            return field.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-        };
-        accessibles.push_back(
-            {fields[0], unescape(fields[1]), unescape(fields[2]),
-             box.size() == 4 ? QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt())
-                             : QRect()});
-    }
+    for (const QString& line : QString::fromUtf8(reader.readAllStandardOutput()).split('\n'))
+        if (const std::optional<Accessible> accessible = accessibleOfLine(line))
+            accessibles.push_back(*accessible);
     return accessibles;
 }
 
@@ -146,6 +145,40 @@ std::optional<Accessible> waitForAccessible(qint64 pid, const QString& text) {
         },
         patienceMilliseconds);
     return found;
+}
+
+MenuListener::MenuListener(qint64 pid) {
+    reader.start(readerPath(), {QStringLiteral("--menus"), QString::number(pid)});
+}
+
+MenuListener::~MenuListener() {
+    // The reader ends with its standard input.
+    reader.closeWriteChannel();
+    if (!reader.waitForFinished(patienceMilliseconds))
+        reader.kill();
+}
+
+bool MenuListener::waitUntilListening() {
+    listening = listening ||
+                (QTest::qWaitFor([this] { return reader.canReadLine(); }, patienceMilliseconds) &&
+                 reader.readLine() == "listening\n");
+    return listening;
+}
+
+std::optional<std::vector<Accessible>>
+MenuListener::menuOpenedBy(const std::function<bool()>& open) {
+    if (!waitUntilListening() || !open())
+        return std::nullopt;
+    std::vector<Accessible> menu;
+    while (QTest::qWaitFor([this] { return reader.canReadLine(); }, patienceMilliseconds)) {
+        const QString line = QString::fromUtf8(reader.readLine()).chopped(1);
+        // An empty line ends the menu.
+        if (line.isEmpty())
+            return menu;
+        if (const std::optional<Accessible> item = accessibleOfLine(line))
+            menu.push_back(*item);
+    }
+    return std::nullopt;
 }
 
 } // namespace DesktopWindows

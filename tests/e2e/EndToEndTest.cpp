@@ -5,6 +5,8 @@
 
 #include "e2e/EndToEnd.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace EndToEndHelpers;
@@ -17,17 +19,95 @@ TEST_F(EndToEnd, ASecondCopyLeavesTheFirstRunning) {
     EXPECT_TRUE(quillet.isRunning());
 }
 
-// Opens the tray menu with a right click on the icon, as the user does.
-bool openTrayMenu(const QuilletProcess& quillet) {
-    const std::optional<QRect> icon = DesktopWindows::trayIconOf(quillet.processId());
-    return icon && clickAt(icon->center(), 3) && RealDesktop::waitFor([&] {
-               return DesktopWindows::popupOf(quillet.processId()).has_value();
-           });
+using Menu = std::vector<DesktopWindows::Accessible>;
+
+// The tray menu as the user meets it: opened with a right click on the icon, read as a screen
+// reader reads it, and its items clicked.
+class TrayMenu {
+public:
+    explicit TrayMenu(const QuilletProcess& quillet)
+        : quillet(quillet), listener(quillet.processId()) {}
+
+    // The items of the menu, once it has opened.
+    std::optional<Menu> open() {
+        return listener.menuOpenedBy([this] {
+            const std::optional<QRect> icon = DesktopWindows::trayIconOf(quillet.processId());
+            return icon && clickAt(icon->center(), 3);
+        });
+    }
+
+    // Clicks the item of `menu` titled `title`: the items of its submenu, once that has opened.
+    std::optional<Menu> openSubmenu(const Menu& menu, const QString& title) {
+        return listener.menuOpenedBy([&] { return click(menu, title); });
+    }
+
+    // Opens the menu and clicks the items titled `titles` in turn: submenus, then the item.
+    bool choose(const QStringList& titles) {
+        std::optional<Menu> menu = open();
+        for (qsizetype index = 0; menu && index + 1 < titles.size(); ++index)
+            menu = openSubmenu(*menu, titles[index]);
+        return menu && click(*menu, titles.last());
+    }
+
+private:
+    static bool click(const Menu& menu, const QString& title) {
+        const auto item = std::ranges::find(menu, title, &DesktopWindows::Accessible::name);
+        return item != menu.end() && clickAt(item->extents.center());
+    }
+
+    const QuilletProcess& quillet;
+    DesktopWindows::MenuListener listener;
+};
+
+// The titles of a menu's items in order, a separator's empty.
+QStringList titlesOf(const Menu& menu) {
+    QStringList titles;
+    for (const DesktopWindows::Accessible& item : menu)
+        titles << item.name;
+    return titles;
 }
 
-TEST_F(EndToEnd, TheTrayMenusFirstItemPolishesTheClipboardInThePreview) {
-    ASSERT_TRUE(openTrayMenu(quillet));
-    ASSERT_TRUE(pressKeys(QStringLiteral("Down Return")));
+QStringList checkedIn(const Menu& menu) {
+    QStringList checked;
+    for (const DesktopWindows::Accessible& item : menu)
+        if (item.states.contains(QStringLiteral("checked")))
+            checked << item.name;
+    return checked;
+}
+
+TEST_F(EndToEnd, TheTrayMenuShowsItsItemsAndTheCurrentChoices) {
+    const QString separator;
+    TrayMenu trayMenu(quillet);
+    const std::optional<Menu> menu = trayMenu.open();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(titlesOf(*menu),
+              (QStringList{QStringLiteral("Polish Clipboard Text"),
+                           QStringLiteral("Polish Selected Text (Ctrl+Alt+P)"),
+                           QStringLiteral("Polish & Replace Now (Ctrl+Alt+Shift+P)"), separator,
+                           QStringLiteral("Engine"), QStringLiteral("Default Tone"),
+                           QStringLiteral("Shortcuts…"), separator,
+                           QStringLiteral("On-Device Model Status…"),
+                           QStringLiteral("Accessibility Settings…"),
+                           QStringLiteral("Check for Updates…"), separator,
+                           QStringLiteral("Quit Quillet")}));
+
+    const std::optional<Menu> engines = trayMenu.openSubmenu(*menu, QStringLiteral("Engine"));
+    ASSERT_TRUE(engines);
+    EXPECT_EQ(titlesOf(*engines),
+              (QStringList{QStringLiteral("Automatic"), QStringLiteral("Apple On-Device"),
+                           QStringLiteral("Ollama (local)")}));
+    EXPECT_EQ(checkedIn(*engines), QStringList{QStringLiteral("Ollama (local)")});
+
+    const std::optional<Menu> tones = trayMenu.openSubmenu(*menu, QStringLiteral("Default Tone"));
+    ASSERT_TRUE(tones);
+    EXPECT_EQ(titlesOf(*tones),
+              (QStringList{QStringLiteral("Fix Grammar"), QStringLiteral("Professional"),
+                           QStringLiteral("Friendly"), QStringLiteral("Concise")}));
+    EXPECT_EQ(checkedIn(*tones), QStringList{QStringLiteral("Fix Grammar")});
+}
+
+TEST_F(EndToEnd, TheTrayMenusClipboardItemPolishesTheClipboardInThePreview) {
+    ASSERT_TRUE(TrayMenu(quillet).choose({QStringLiteral("Polish Clipboard Text")}));
 
     ASSERT_TRUE(waitForPanel(quillet));
     EXPECT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(),
@@ -35,15 +115,19 @@ TEST_F(EndToEnd, TheTrayMenusFirstItemPolishesTheClipboardInThePreview) {
     EXPECT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
 }
 
-TEST_F(EndToEnd, AnEngineChosenInTheTrayMenuIsStored) {
+TEST_F(EndToEnd, AnEngineChosenInTheTrayMenuIsStoredAndCheckedAtTheNextOpening) {
     ASSERT_EQ(quillet.storedSetting(QStringLiteral("engineChoice")), QStringLiteral("ollama"));
-    ASSERT_TRUE(openTrayMenu(quillet));
-    // Engine is the fourth item; its submenu opens on its first choice, Automatic.
-    ASSERT_TRUE(pressKeys(QStringLiteral("Down Down Down Down Right Return")));
+    TrayMenu trayMenu(quillet);
+    ASSERT_TRUE(trayMenu.choose({QStringLiteral("Engine"), QStringLiteral("Automatic")}));
 
     EXPECT_TRUE(RealDesktop::waitFor([&] {
         return quillet.storedSetting(QStringLiteral("engineChoice")) == QStringLiteral("auto");
     }));
+    const std::optional<Menu> menu = trayMenu.open();
+    ASSERT_TRUE(menu);
+    const std::optional<Menu> engines = trayMenu.openSubmenu(*menu, QStringLiteral("Engine"));
+    ASSERT_TRUE(engines);
+    EXPECT_EQ(checkedIn(*engines), QStringList{QStringLiteral("Automatic")});
 }
 
 TEST_F(EndToEnd, TheServicesEntryOnTheSessionBusOpensThePreview) {
@@ -56,9 +140,7 @@ TEST_F(EndToEnd, TheServicesEntryOnTheSessionBusOpensThePreview) {
 }
 
 TEST_F(EndToEnd, QuitInTheTrayMenuEndsTheApplication) {
-    ASSERT_TRUE(openTrayMenu(quillet));
-    // From no item, Up goes round to the last one, Quit Quillet.
-    ASSERT_TRUE(pressKeys(QStringLiteral("Up Return")));
+    ASSERT_TRUE(TrayMenu(quillet).choose({QStringLiteral("Quit Quillet")}));
 
     ASSERT_TRUE(quillet.waitUntilEnded());
     EXPECT_EQ(quillet.exitStatus(), 0);
