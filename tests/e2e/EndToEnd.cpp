@@ -1,7 +1,5 @@
 #include "e2e/EndToEnd.h"
 
-#include <QTest>
-
 #include <iostream>
 
 namespace EndToEndHelpers {
@@ -32,11 +30,7 @@ bool pressKeys(const QString& keys) {
 bool pressHotKey(const QuilletProcess& quillet, const QString& keys) {
     const auto triggers = [&] { return quillet.log().count(QStringLiteral("Trigger: ")); };
     const qsizetype before = triggers();
-    // A press was once lost on a loaded machine: one that Quillet did not log is made again.
-    for (int attempt = 0; attempt < 3; ++attempt)
-        if (pressKeys(keys) && QTest::qWaitFor([&] { return triggers() > before; }, 5000))
-            return true;
-    return false;
+    return pressKeys(keys) && RealDesktop::waitFor([&] { return triggers() > before; });
 }
 
 bool clickAt(const QPoint& point, int button) {

@@ -90,8 +90,9 @@ TEST_F(EndToEndHotKeys, ATerminalIsNeverInterruptedAndGetsTheRewriteAtItsPrompt)
     ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
     ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
 
-    // Typed at the prompt without a line break, so nothing runs before the user says so.
-    EXPECT_TRUE(terminal.waitForTyped(reply));
+    // Typed at the prompt without a line break, so nothing runs before the user says so; nothing
+    // else reaches the shell, not even the hot key.
+    EXPECT_TRUE(terminal.waitForTyped(reply)) << terminal.typed().toStdString();
     EXPECT_EQ(terminal.interrupts(), 0);
     EXPECT_TRUE(waitUntilPanelCloses(quillet));
     EXPECT_TRUE(clipboardIs(usersClipboard));

@@ -29,6 +29,14 @@ unsigned int maskOf(quint32 modifiers, const X11Keymap::Masks& masks) {
     return mask;
 }
 
+// Whether an event of the keyboard extension says the keys have moved: a new keyboard or a new
+// mapping. The extension's other events, a state change with every modifier pressed among them,
+// leave the keys where they were.
+bool movesKeys(const xcb_generic_event_t* event) {
+    // The extension's own event type follows the event code.
+    return event->pad0 == XkbNewKeyboardNotify || event->pad0 == XkbMapNotify;
+}
+
 template <typename Item> void dropExpired(std::vector<std::weak_ptr<Item>>& items) {
     items.erase(std::remove_if(items.begin(), items.end(),
                                [](const std::weak_ptr<Item>& item) { return item.expired(); }),
@@ -45,13 +53,19 @@ public:
 
     // Grabs the combination on the key that now carries it; false when the server refused.
     bool take() {
-        release();
         Display* connection = X11::display();
         const auto found = X11Keymap::keycode(keyCode);
-        if (!connection || !found)
+        if (!connection || !found) {
+            release();
             return false;
+        }
         const X11Keymap::Masks masks = X11Keymap::masks();
         const unsigned int mask = maskOf(modifiers, masks);
+        // A grab already in place stays: letting go of it to take it again would leave a moment in
+        // which the combination reaches the focused window.
+        if (keycode == *found && grabbedMask == mask && ignoredLocks == (LockMask | masks.numLock))
+            return true;
+        release();
         X11::ErrorTrap trap;
         for (const unsigned int locks :
              {0u, unsigned(LockMask), masks.numLock, unsigned(LockMask) | masks.numLock})
@@ -179,7 +193,8 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
         return true;
     }
     const bool layoutChanged =
-        type == XCB_MAPPING_NOTIFY || (keyboardEventBase && type == *keyboardEventBase);
+        type == XCB_MAPPING_NOTIFY ||
+        (keyboardEventBase && type == *keyboardEventBase && movesKeys(event));
     if (layoutChanged && !grabAgainQueued) {
         grabAgainQueued = true;
         QMetaObject::invokeMethod(

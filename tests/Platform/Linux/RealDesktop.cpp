@@ -4,13 +4,18 @@
 #include "Platform/Linux/LinuxDesktop.h"
 #include "Platform/Linux/X11Connection.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QTest>
+
+#include <cstring>
 
 #include <signal.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 
 namespace {
 constexpr int patienceMilliseconds = 15000;
@@ -80,6 +85,70 @@ bool OtherClient::receivedKeyPress() {
     while (XCheckTypedEvent(connection, KeyPress, &event))
         received = true;
     return received;
+}
+
+KeyUngrabs::KeyUngrabs() : data(XOpenDisplay(nullptr)) {
+    Display* connection = X11::display();
+    int major = 0;
+    int minor = 0;
+    if (!data || !XRecordQueryVersion(connection, &major, &minor))
+        return;
+    marker = XCreateSimpleWindow(connection, X11::rootWindow(), 0, 0, 1, 1, 0, 0, 0);
+    XRecordRange* range = XRecordAllocRange();
+    range->core_requests.first = X_UngrabKey;
+    range->core_requests.last = X_UngrabKey;
+    // A resource names the client that made it.
+    XRecordClientSpec client = marker;
+    context = XRecordCreateContext(connection, 0, &client, 1, &range, 1);
+    XFree(range);
+    XSync(connection, False);
+    XRecordEnableContextAsync(
+        data, context,
+        [](XPointer self, XRecordInterceptData* recorded) {
+            auto* watch = reinterpret_cast<KeyUngrabs*>(self);
+            if (recorded->category == XRecordFromClient &&
+                recorded->data_len * 4 >= sizeof(xUngrabKeyReq)) {
+                xUngrabKeyReq request;
+                std::memcpy(&request, recorded->data, sizeof request);
+                if (request.grabWindow == watch->marker)
+                    watch->markerSeen = true;
+                else
+                    ++watch->ungrabs;
+            }
+            XRecordFreeData(recorded);
+        },
+        reinterpret_cast<XPointer>(this));
+}
+
+KeyUngrabs::~KeyUngrabs() {
+    Display* connection = X11::display();
+    if (context) {
+        XRecordDisableContext(connection, context);
+        XSync(connection, False);
+        XRecordProcessReplies(data);
+        XRecordFreeContext(connection, context);
+    }
+    if (marker)
+        XDestroyWindow(connection, marker);
+    XFlush(connection);
+    if (data)
+        XCloseDisplay(data);
+}
+
+int KeyUngrabs::count() {
+    if (!context)
+        return -1;
+    // A grab taken again is queued on the main loop; once it has run, the marker follows its
+    // requests on the same connection.
+    QCoreApplication::sendPostedEvents();
+    markerSeen = false;
+    XUngrabKey(X11::display(), AnyKey, AnyModifier, marker);
+    XFlush(X11::display());
+    const bool ended = RealDesktop::waitFor([this] {
+        XRecordProcessReplies(data);
+        return markerSeen;
+    });
+    return ended ? ungrabs : -1;
 }
 
 namespace Keyboard {

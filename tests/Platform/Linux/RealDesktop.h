@@ -52,6 +52,29 @@ private:
     Display* connection;
 };
 
+// The passive key grabs that this process lets go of, seen through the X server's RECORD extension:
+// a grab let go of and taken again at once shows no other way.
+class KeyUngrabs {
+public:
+    KeyUngrabs();
+    ~KeyUngrabs();
+    KeyUngrabs(const KeyUngrabs&) = delete;
+    KeyUngrabs& operator=(const KeyUngrabs&) = delete;
+
+    // How many grabs were let go of since the start, up to the call and what it leaves queued;
+    // -1 when the server did not say.
+    int count();
+
+private:
+    // Records what this process's connection asks; the recording comes in over a second one.
+    Display* data;
+    unsigned long context = 0;
+    // A window of this process's connection, which the request that ends each count names.
+    unsigned long marker = 0;
+    int ungrabs = 0;
+    bool markerSeen = false;
+};
+
 // Presses and lets go keys as the user would, by X keycode.
 namespace Keyboard {
 void press(unsigned int keycode);

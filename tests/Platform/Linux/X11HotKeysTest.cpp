@@ -80,6 +80,25 @@ INSTANTIATE_TEST_SUITE_P(, LocksOn,
                              return name;
                          });
 
+// A grab let go of to be taken again leaves a moment in which the combination reaches the focused
+// window: a terminal would get Ctrl+Alt+P as a control character.
+TEST(X11HotKeys, HoldOnToTheirGrabsWhileTheKeysStayInPlace) {
+    RealDesktop desktop;
+    HotKeyPresses presses;
+    const HotKeyRef grabbed = presses.grab(pKey, 7);
+    ASSERT_TRUE(grabbed);
+    KeyUngrabs ungrabs;
+
+    typeControlAlt(Keyboard::keycode("p"));
+    ASSERT_TRUE(RealDesktop::waitFor([&] { return presses.fired.size() == 1; }));
+    EXPECT_EQ(ungrabs.count(), 0) << "the modifiers changed the keyboard's state";
+
+    ASSERT_TRUE(RealDesktop::run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}));
+    typeControlAlt(Keyboard::keycode("p"));
+    ASSERT_TRUE(RealDesktop::waitFor([&] { return presses.fired.size() == 2; }));
+    EXPECT_EQ(ungrabs.count(), 0) << "the same layout loaded again mapped every key anew";
+}
+
 TEST(X11HotKeys, LeavesACombinationAnotherClientHoldsToIt) {
     RealDesktop desktop;
     LogCapture log;
