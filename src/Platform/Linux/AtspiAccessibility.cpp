@@ -15,7 +15,8 @@
 namespace {
 
 // An application that has not answered in this time is taken as hung; a first call to an
-// application, which may still be setting up its tree, gets longer.
+// application, which may still be setting up its tree, gets longer, and so does an application
+// that has taken focus but is still joining the desktop.
 constexpr int callTimeoutMs = 1000;
 constexpr int firstCallTimeoutMs = 2000;
 // A menu item has a handful of actions; more come from a broken tree.
@@ -169,7 +170,7 @@ AtspiFocus* AtspiAccessibility::connection() {
         // life, so it is never closed here.
         if (atspi_init() <= 1) {
             atspi_set_timeout(callTimeoutMs, firstCallTimeoutMs);
-            focus = std::make_unique<AtspiFocus>();
+            focus = std::make_unique<AtspiFocus>(firstCallTimeoutMs / 1000.0);
         }
     }
     return focus.get();

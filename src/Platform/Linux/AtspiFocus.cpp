@@ -1,13 +1,18 @@
 #include "Platform/Linux/AtspiFocus.h"
 
 #include "Platform/Linux/AtspiDesktop.h"
+#include "Platform/MainQueue.h"
+#include "Platform/Platform.h"
+#include "Platform/Workspace.h"
 
 namespace {
 constexpr const char* focusEvent = "object:state-changed:focused";
-}
+constexpr double joinPollStep = 0.02;
+} // namespace
 
-AtspiFocus::AtspiFocus()
-    : listener(adopt(atspi_event_listener_new(&onFocusChange, this, nullptr))) {
+AtspiFocus::AtspiFocus(double joinPatience)
+    : joinPatience(joinPatience),
+      listener(adopt(atspi_event_listener_new(&onFocusChange, this, nullptr))) {
     AtspiError error;
     atspi_event_listener_register(listener.get(), focusEvent, error.slot());
 }
@@ -18,7 +23,7 @@ AtspiFocus::~AtspiFocus() {
 }
 
 AtspiRef AtspiFocus::focused() {
-    const AtspiRef window = AtspiDesktop::activeWindow();
+    const AtspiRef window = activeWindow();
     if (!window)
         return nullptr;
     if (latest && !hasState(latest.get(), ATSPI_STATE_DEFUNCT) &&
@@ -28,6 +33,29 @@ AtspiRef AtspiFocus::focused() {
     if (found)
         latest = retain(found.get());
     return found;
+}
+
+AtspiRef AtspiFocus::activeWindow() {
+    AtspiRef window = AtspiDesktop::activeWindow();
+    if (window || !tookFocusInFront())
+        return window;
+    MainQueue& queue = Platform::mainQueue();
+    const double deadline = queue.now() + joinPatience;
+    while (!window && queue.now() < deadline) {
+        queue.runSlice(joinPollStep);
+        window = AtspiDesktop::activeWindow();
+    }
+    // An application that never joins is not waited for again until it takes focus anew.
+    if (!window)
+        latest = nullptr;
+    return window;
+}
+
+bool AtspiFocus::tookFocusInFront() const {
+    // Only the bus is asked here, never the application, which may not answer yet.
+    const qint64 processId = latest ? AtspiDesktop::processIdOf(latest.get()) : 0;
+    const ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
+    return processId > 0 && frontmost && frontmost->processId() == processId;
 }
 
 void AtspiFocus::onFocusChange(AtspiEvent* event, void* self) {

@@ -1,15 +1,22 @@
 #pragma once
 // Which object has keyboard focus, for the system-wide "AXFocusedUIElement". AT-SPI has no such
 // question, so focus events are followed as they come (they arrive through the GLib main loop Qt
-// runs on), with a walk of the active window for when none came: GTK 4 sends none for the first
-// focus of a window. Menus never take the place of the object they act on: a GTK 3 menu keeps its
-// focus after its item was pressed.
+// runs on), with a walk of the active window for when none came. Menus never take the place of the
+// object they act on: a GTK 3 menu keeps its focus after its item was pressed.
+//
+// An application can take focus before its window is on the desktop: a GTK 4 window announces its
+// focus and then draws its first frame, which holds up its main loop (over a second on software GL
+// under load), and with it every answer; the registry lists the application as soon as it asks to
+// join, but its windows only follow once it has handled the registry's reply. The frontmost
+// application in that state is waited for, within a bound, rather than taken as having nothing
+// focused.
 
 #include "Platform/Linux/AtspiRef.h"
 
 class AtspiFocus {
 public:
-    AtspiFocus();
+    // `joinPatience`: the seconds an application still joining the desktop is waited for.
+    explicit AtspiFocus(double joinPatience);
     ~AtspiFocus();
     AtspiFocus(const AtspiFocus&) = delete;
     AtspiFocus& operator=(const AtspiFocus&) = delete;
@@ -20,7 +27,13 @@ public:
 
 private:
     static void onFocusChange(AtspiEvent* event, void* self);
+    // The active window; when none is, but the frontmost application has announced its focus, the
+    // one it shows once it has joined the desktop.
+    AtspiRef activeWindow();
+    // Whether the last object to take focus belongs to the frontmost application.
+    bool tookFocusInFront() const;
 
+    const double joinPatience;
     GObjectRef<AtspiEventListener> listener;
     AtspiRef latest; // the last object that took focus, or that a walk found
 };

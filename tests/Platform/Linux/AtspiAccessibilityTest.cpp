@@ -2,8 +2,8 @@
 // text with an emoji and a combining mark in UTF-16 whatever the toolkit counts in, writing over
 // the selection, and the Edit menu's Paste item found by its shortcut and pressed.
 
-#include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/MenuKeyBinding.h"
+#include "RealDesktop.h"
 #include "support/TestEditor.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,9 @@ protected:
 
     ElementHandle focusedField() { return editor.focusedField(accessibility); }
 
-    AtspiAccessibility accessibility;
+    // The backend as the application has it: among the other desktop services, which it uses.
+    RealDesktop desktop;
+    Accessibility& accessibility = Platform::accessibility();
     TestEditor editor{GetParam()};
 };
 

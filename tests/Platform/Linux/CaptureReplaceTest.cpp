@@ -61,6 +61,25 @@ TEST_P(CaptureReplace, ReplacesTheSelectionThroughAccessibility) {
 INSTANTIATE_TEST_SUITE_P(, CaptureReplace, testing::ValuesIn(TestEditor::everyKind),
                          TestEditor::caseName);
 
+// A GTK 4 window takes focus before its application is on the accessibility desktop: its first
+// frame holds up its main loop, and with it the registration and every answer. A capture at once,
+// as a user pressing the hot key right after the window showed, still reads the selection.
+TEST(CaptureFromAStartingEditor, ReadsTheSelectionOfAGtk4ViewStillJoiningTheDesktop) {
+    RealDesktop desktop;
+    // Connected before the editor starts, as the application is from its launch.
+    ASSERT_TRUE(Platform::accessibility().isProcessTrusted());
+    TestEditor editor(TestEditor::Kind::gtk4TextView);
+    ASSERT_TRUE(editor.waitUntilReady());
+    ASSERT_TRUE(editor.hold(before, selected, after));
+    ASSERT_TRUE(RealDesktop::waitForFrontmost(editor.processId()));
+    LogCapture log;
+
+    EXPECT_EQ(TextCapture().currentSelection(), selected);
+    EXPECT_TRUE(logged(
+        log,
+        QStringLiteral("Captured via Accessibility (%1 chars)").arg(Graphemes::count(selected))));
+}
+
 class MenuPasteReplace : public CaptureReplace {
 protected:
     MenuPasteReplace() : CaptureReplace(TestEditor::Field::readOnly) {}
