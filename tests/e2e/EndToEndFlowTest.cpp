@@ -49,7 +49,9 @@ TEST_P(EndToEndReplaceNow, ReplacesTheSelectionAtOnce) {
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
-INSTANTIATE_TEST_SUITE_P(, EndToEndReplaceNow, testing::Values(TestEditor::Kind::qtTextEdit),
+INSTANTIATE_TEST_SUITE_P(, EndToEndReplaceNow,
+                         testing::Values(TestEditor::Kind::gtk4TextView,
+                                         TestEditor::Kind::qtTextEdit),
                          TestEditor::caseName);
 
 TEST_F(EndToEndHotKeys, AnEditorOutsideAccessibilityGoesThroughCopyAndPaste) {
