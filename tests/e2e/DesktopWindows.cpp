@@ -113,6 +113,15 @@ std::optional<Window> windowOfType(qint64 pid, const QString& type) {
     return std::nullopt;
 }
 
+std::optional<Window> activeWindowOf(qint64 pid) {
+    const std::vector<unsigned long> active =
+        X11::longs(X11::rootWindow(), X11::atom("_NET_ACTIVE_WINDOW"));
+    for (const Window& window : managedWindowsOf(pid))
+        if (!active.empty() && window.id == active.front())
+            return window;
+    return std::nullopt;
+}
+
 std::optional<QRect> trayIconOf(qint64 pid) {
     return findWindowOf(pid, [](X11::WindowId window) {
         return !X11::longs(window, X11::atom("_XEMBED_INFO")).empty();

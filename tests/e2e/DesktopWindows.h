@@ -26,6 +26,8 @@ struct Window {
 std::vector<Window> managedWindowsOf(qint64 pid);
 // The first such window of `type`, if one is shown.
 std::optional<Window> windowOfType(qint64 pid, const QString& type);
+// The window of process `pid` that is active (has the keyboard), if one is.
+std::optional<Window> activeWindowOf(qint64 pid);
 // The tray icon of process `pid`: its window docked in the system tray.
 std::optional<QRect> trayIconOf(qint64 pid);
 

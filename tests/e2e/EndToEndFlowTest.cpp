@@ -2,6 +2,7 @@
 // Ctrl+Alt+Shift+P pressed through XTest, the text replaced and the user's
 // clipboard given back.
 
+#include "e2e/BrowserPage.h"
 #include "e2e/EndToEnd.h"
 #include "support/TrappingTerminal.h"
 
@@ -66,6 +67,18 @@ TEST_F(EndToEndHotKeys, AnEditorOutsideAccessibilityGoesThroughCopyAndPaste) {
     EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Source app ")));
     // Both the copy and the paste borrowed the clipboard; it comes back as it
     // was.
+    EXPECT_TRUE(clipboardIs(usersClipboard));
+}
+
+TEST_F(EndToEndHotKeys, ABrowsersTextAreaGetsTheRewriteThroughCopyAndPaste) {
+    BrowserPage page(QStringLiteral("Dear team,\n"), QStringLiteral("i has a apple"),
+                     QStringLiteral("\nthanks"));
+    ASSERT_TRUE(page.waitUntilShown()) << page.output();
+
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
+
+    EXPECT_TRUE(page.waitForText(QStringLiteral("Dear team,\nThe polished text.\nthanks")))
+        << page.text().value_or(QStringLiteral("(no page)")).toStdString();
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
