@@ -1,6 +1,6 @@
 // The preview card as the user watches a rewrite stream in: the cost of one snapshot into the open
-// card at 10 KB, from the stream to a laid-out card, and the gaps between the frames drawn while
-// 40 KB arrives at 50 pieces a second.
+// card at 10 KB, from the stream to a laid-out card, and the frames drawn while 10 KB or 40 KB
+// arrives at 50 pieces a second.
 
 #include "Overlay/OverlayController.h"
 #include "Overlay/OverlayViewModel.h"
@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,14 @@ void ensureApplication() {
         static char* argv[] = {name, nullptr};
         return new QGuiApplication(argc, argv);
     }();
+}
+
+// The processor time the calling thread has used, in milliseconds. Unlike the wall clock, it stands
+// still while the thread sleeps, also when a loaded machine wakes it late.
+double threadTimeMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 QString prose(qsizetype size) {
@@ -90,28 +99,39 @@ void previewUpdate(benchmark::State& state) {
     }
 }
 
-// Pieces at 50 a second into the open card, with the frames of its spinning progress indicator
-// timed as they are drawn. Reports the longest gap between two frames and the share of gaps over
-// one frame at 60 Hz.
+// Pieces at 50 a second into the open card until it shows range(0) characters, with the frames of
+// its spinning progress indicator timed as they are drawn. The offscreen window draws a frame
+// 5 ms after the last one asked for the next, so a gap is those 5 ms, any piece handled in them
+// and the frame's own work. Reports the median and longest gap between two frames, the share of
+// gaps over one frame at 60 Hz, and the most processor time the card took in one gap: its own
+// share, which a loaded machine waking the thread late leaves as it is.
 void previewStreamingFrames(benchmark::State& state) {
     ensureApplication();
-    constexpr qsizetype finalSize = 40 * 1024;
+    const qsizetype finalSize = state.range(0);
     constexpr qsizetype pieceSize = 128;
     const QString text = prose(finalSize);
     for (auto _ : state) {
         OpenCard card;
         std::vector<double> gaps;
+        double busiestGap = 0;
         QElapsedTimer clock;
         qint64 lastFrame = -1;
+        double threadTimeAtLastFrame = 0;
         QObject::connect(&card.window(), &QQuickWindow::frameSwapped, [&] {
             const qint64 now = clock.nsecsElapsed();
-            if (lastFrame >= 0)
+            const double threadTime = threadTimeMs();
+            if (lastFrame >= 0) {
                 gaps.push_back(double(now - lastFrame) / 1e6);
+                busiestGap = std::max(busiestGap, threadTime - threadTimeAtLastFrame);
+            }
             lastFrame = now;
+            threadTimeAtLastFrame = threadTime;
         });
         qsizetype shown = 0;
         QTimer pieces;
         pieces.setInterval(20);
+        // Every 20 ms, not give or take a coarse timer's slack of 5 %.
+        pieces.setTimerType(Qt::PreciseTimer);
         QEventLoop loop;
         QObject::connect(&pieces, &QTimer::timeout, [&] {
             shown = std::min(shown + pieceSize, finalSize);
@@ -131,10 +151,15 @@ void previewStreamingFrames(benchmark::State& state) {
         state.counters["medianGapMs"] = gaps.empty() ? 0 : gaps[gaps.size() / 2];
         state.counters["latePercent"] =
             gaps.empty() ? 0 : 100.0 * double(late) / double(gaps.size());
+        state.counters["worstBusyMs"] = busiestGap;
     }
 }
 
 } // namespace
 
 BENCHMARK(previewUpdate)->Args({10 * 1024, 0})->Args({10 * 1024, 1})->Unit(benchmark::kMicrosecond);
-BENCHMARK(previewStreamingFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(previewStreamingFrames)
+    ->Arg(10 * 1024)
+    ->Arg(40 * 1024)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
