@@ -88,7 +88,12 @@ Pane {
 
         // What the area shows. A text that extends the one shown is appended, so a streaming
         // rewrite lays out and shapes only its new end; any other change replaces the whole text.
+        // Yet a TextEdit builds the drawing of its whole text anew on every change, however small,
+        // unless it was last given a text longer than `longText` at once: then it builds only the
+        // lines in view. So a text that grows past that length is given once in full, keeping the
+        // selection, and a long rewrite streams in at the cost of a screenful.
         property string text
+        readonly property int longText: 10000
         property alias textColor: body.color
         property alias selectable: body.selectByMouse
         property real minimumHeight: 0
@@ -106,10 +111,15 @@ Pane {
         onTextChanged: {
             const shown = body.shown
             const next = text
-            if (shown !== "" && next.startsWith(shown))
-                body.insert(body.length, next.substring(shown.length))
-            else
+            if (shown === "" || !next.startsWith(shown)) {
                 body.text = next
+            } else if (shown.length > longText || next.length <= longText) {
+                body.insert(body.length, next.substring(shown.length))
+            } else {
+                const start = body.selectionStart, end = body.selectionEnd
+                body.text = next
+                body.select(start, end)
+            }
             body.shown = next
         }
 

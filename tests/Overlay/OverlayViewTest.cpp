@@ -136,8 +136,9 @@ TEST_F(OverlayViewTest, ShowsTheControlsOfEachState) {
     EXPECT_EQ(model->polishedText(), "The cat") << "the partial rewrite stays in the view model";
 }
 
-// A snapshot that extends the text shown is appended to it, so a selection the user made stays;
-// one that changes an earlier part (here cleaning takes a lead-in away) replaces it.
+// A snapshot that extends the text shown is appended to it, so a selection the user made stays,
+// also when the text grows long; one that changes an earlier part (here cleaning takes a lead-in
+// away) replaces it.
 TEST_F(OverlayViewTest, StreamingAppendsToTheShownTextAndReplacesItWhenAnEarlierPartChanges) {
     model->run();
     settle();
@@ -155,6 +156,64 @@ TEST_F(OverlayViewTest, StreamingAppendsToTheShownTextAndReplacesItWhenAnEarlier
     settle();
     EXPECT_EQ(body.property("text").toString(), "The cat sat.\nOn the mat.");
     EXPECT_EQ(body.property("selectedText").toString(), "");
+
+    QMetaObject::invokeMethod(&body, "select", Q_ARG(int, 4), Q_ARG(int, 7));
+    const QString longer = "The cat sat.\nOn the mat." + QString(" It purred.").repeated(2000);
+    latest().producer.yield("Here is the text:\n\n" + longer);
+    settle();
+    EXPECT_EQ(body.property("text").toString(), longer);
+    EXPECT_EQ(body.property("selectedText").toString(), "cat");
+}
+
+// A rewrite long enough that the polished area draws only the lines in view looks the same,
+// wherever it is scrolled and also scrolled while it streams, as when the area draws every line.
+TEST_F(OverlayViewTest, ALongRewriteDrawnOnlyInViewLooksAsIfDrawnWhole) {
+    QStringList lines;
+    for (int line = 1; line <= 400; ++line)
+        lines << QString("Line %1 of a long rewrite, with words enough to wrap in the card.")
+                     .arg(line);
+    const QString rewrite = lines.join('\n');
+    const double shares[] = {0.3, 0, 0.5, 1};
+
+    // Streams the rewrite into a new card, drawing a frame after each piece and scrolling down
+    // halfway through, then takes a picture at each share of the way down. Unless `onlyInView`,
+    // the area is kept drawing every line.
+    const auto pictures = [&](bool onlyInView) {
+        controller.show(
+            std::make_shared<OverlayViewModel>(model->originalText(), Tone::fixGrammar, provider));
+        controller.panel()->viewModel().run();
+        settle();
+        QQuickItem& body = item("polishedText.body");
+        auto* view = item("polishedText").property("contentItem").value<QQuickItem*>();
+        const auto scrollTo = [&](double share) {
+            view->setProperty("contentY", share * (body.height() - view->height()));
+        };
+        for (qsizetype shown = 2000; shown < rewrite.size() + 2000; shown += 2000) {
+            latest().producer.yield(rewrite.first(std::min(shown, rewrite.size())));
+            settle();
+            if (!onlyInView)
+                body.setFlag(QQuickItem::ItemObservesViewport, false);
+            layOut();
+            if (shown == 12000)
+                scrollTo(0.3);
+        }
+        latest().producer.finish();
+        settle();
+        EXPECT_EQ(body.property("text").toString(), rewrite);
+        EXPECT_EQ(bool(body.flags() & QQuickItem::ItemObservesViewport), onlyInView);
+        std::vector<QImage> taken;
+        for (double share : shares) {
+            scrollTo(share);
+            taken.push_back(window().grabWindow());
+        }
+        return taken;
+    };
+
+    const std::vector<QImage> inView = pictures(true);
+    const std::vector<QImage> whole = pictures(false);
+    for (std::size_t i = 0; i < std::size(shares); ++i)
+        EXPECT_EQ(inView[i], whole[i]) << "scrolled to " << shares[i];
+    EXPECT_NE(inView[1], inView[3]) << "the top and the end show other lines";
 }
 
 // The keys hold wherever the keyboard focus is: in the window, or in a text area the user clicked
