@@ -38,6 +38,10 @@ bool clickAt(const QPoint& point, int button) {
                     QString::number(point.y()), QStringLiteral("click"), QString::number(button)});
 }
 
+bool waitUntilInFront(TestEditor& editor) {
+    return editor.waitUntilReady() && RealDesktop::waitForFrontmost(editor.processId());
+}
+
 bool callPolishText(const QString& text) {
     return RealDesktop::run(QStringLiteral("gdbus"),
                             {QStringLiteral("call"), QStringLiteral("--session"),

@@ -26,6 +26,10 @@ bool pressKeys(const QString& keys);
 // Presses a hot key of `quillet` ("ctrl+alt+p"), true once it has logged the trigger.
 bool pressHotKey(const QuilletProcess& quillet, const QString& keys);
 bool clickAt(const QPoint& point, int button = 1);
+// True once `editor` is ready and the window manager names it the active window. The editor
+// reports its field focused as soon as it has the keyboard, a moment before the window manager
+// says so; Quillet takes the application in front from the window manager.
+bool waitUntilInFront(TestEditor& editor);
 // Calls the D-Bus entry with `text`.
 bool callPolishText(const QString& text);
 // The preview panel of `quillet`, once it shows.
@@ -52,6 +56,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Quillet's own desktop services, so that the test reads which application is in front as
+    // Quillet does.
+    RealDesktop desktop;
     QuilletProcess quillet;
     ClipboardPeer owner{EndToEndHelpers::usersClipboard};
 };

@@ -12,7 +12,7 @@ using namespace EndToEndHelpers;
 
 TEST_F(EndToEndHotKeys, PreviewOpensNearThePointerAndReturnReplacesTheGtk3Selection) {
     TestEditor editor(TestEditor::Kind::gtk3Entry);
-    ASSERT_TRUE(editor.waitUntilReady());
+    ASSERT_TRUE(waitUntilInFront(editor));
     ASSERT_TRUE(editor.hold(QStringLiteral("Dear team, "), QStringLiteral("i has a apple"),
                             QStringLiteral(" - thanks")));
     const QPoint pointer(400, 300);
@@ -39,7 +39,7 @@ class EndToEndReplaceNow : public EndToEndHotKeys,
 
 TEST_P(EndToEndReplaceNow, ReplacesTheSelectionAtOnce) {
     TestEditor editor(GetParam());
-    ASSERT_TRUE(editor.waitUntilReady());
+    ASSERT_TRUE(waitUntilInFront(editor));
     ASSERT_TRUE(editor.hold(QStringLiteral("Dear team, "), QStringLiteral("i has a apple"),
                             QStringLiteral(" - thanks")));
 
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(, EndToEndReplaceNow,
 
 TEST_F(EndToEndHotKeys, AnEditorOutsideAccessibilityGoesThroughCopyAndPaste) {
     EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
-    ASSERT_TRUE(editor->waitUntilReady());
+    ASSERT_TRUE(waitUntilInFront(*editor));
     ASSERT_TRUE(editor->hold(QStringLiteral("Dear team, "), QStringLiteral("i has a apple"),
                              QStringLiteral(" - thanks")));
 
@@ -116,7 +116,7 @@ TEST_F(EndToEndHotKeys, ATerminalIsNeverInterruptedAndGetsTheRewriteAtItsPrompt)
 TEST_F(EndToEndHotKeys, ClosingTheSourceBeforeReturnLeavesTheTextOnTheClipboard) {
     {
         TestEditor editor(TestEditor::Kind::gtk3Entry);
-        ASSERT_TRUE(editor.waitUntilReady());
+        ASSERT_TRUE(waitUntilInFront(editor));
         ASSERT_TRUE(editor.hold({}, QStringLiteral("i has a apple"), {}));
         ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+p")));
         ASSERT_TRUE(waitForPanel(quillet));
@@ -142,7 +142,7 @@ TEST_F(EndToEnd, AKeyboardGrabLeavesTheTextOnTheClipboardWithTheSecureInputAlert
     // accessibility; the text comes in over D-Bus, since hot keys do not arrive
     // while another client holds the keyboard.
     EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
-    ASSERT_TRUE(editor->waitUntilReady());
+    ASSERT_TRUE(waitUntilInFront(*editor));
     ASSERT_TRUE(callPolishText(QStringLiteral("i has a apple")));
     ASSERT_TRUE(waitForPanel(quillet));
     ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
