@@ -39,7 +39,9 @@ bool clickAt(const QPoint& point, int button) {
 }
 
 bool waitUntilInFront(TestEditor& editor) {
-    return editor.waitUntilReady() && RealDesktop::waitForFrontmost(editor.processId());
+    return editor.waitUntilReady() && RealDesktop::waitFor([&] {
+               return DesktopWindows::activeWindowOf(editor.processId()).has_value();
+           });
 }
 
 bool callPolishText(const QString& text) {

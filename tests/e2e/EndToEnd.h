@@ -56,9 +56,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Quillet's own desktop services, so that the test reads which application is in front as
-    // Quillet does.
-    RealDesktop desktop;
     QuilletProcess quillet;
     ClipboardPeer owner{EndToEndHelpers::usersClipboard};
 };
