@@ -53,6 +53,7 @@ QuilletProcess::QuilletProcess(const Reply& reply) {
     application.setProcessEnvironment(environment());
     application.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&application, &QProcess::readyRead, [this] { readLog(); });
+    started = std::chrono::steady_clock::now();
     application.start(qEnvironmentVariable("QUILLET_BINARY"), {});
 }
 

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
+
 class QuilletProcess {
 public:
     struct Reply {
@@ -31,6 +33,8 @@ public:
     // takes the key for an instant when no one holds it.
     static bool holdsHotKeys();
     qint64 processId() const;
+    // The moment just before the application was started, for timing its launch.
+    std::chrono::steady_clock::time_point startedAt() const { return started; }
     bool isRunning() const;
     // True once the application has ended on its own; its exit status then.
     bool waitUntilEnded();
@@ -61,4 +65,5 @@ private:
     QProcess standIn;
     QProcess application;
     QString logged;
+    std::chrono::steady_clock::time_point started;
 };

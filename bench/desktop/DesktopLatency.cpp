@@ -1,0 +1,360 @@
+// How fast Quillet feels on a real desktop: the real `quillet` on the private desktop (Xvfb,
+// openbox, a tray), answered at once by the Ollama stand-in, timed from the X events it causes.
+//   hot key pressed (XTest) -> preview panel mapped and first drawn, through accessibility and
+//                              through the copy fallback, in the GTK 3 test editor
+//   hot key pressed (XTest) -> the editor reports the replaced text (replace at once)
+//   exec -> tray icon embedded and hot keys held
+//   60 s idle after launch: CPU time, wakeups, resident memory; and memory after ten previews
+// Run through bench/desktop-latency, which sets up the desktop and the paths.
+
+#include "Figures.h"
+#include "ProcessUsage.h"
+#include "WindowWatch.h"
+
+#include "Platform/Linux/RealDesktop.h"
+#include "Platform/Linux/X11Connection.h"
+#include "e2e/EndToEnd.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QThread>
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using EndToEndHelpers::usersClipboard;
+
+const QString before = QStringLiteral("Dear team, ");
+const QString selected = QStringLiteral("i has a apple");
+const QString after = QStringLiteral(" - thanks");
+
+// Quillet finishes starting up (the accessibility bus, the tray's messages) within this of its
+// main loop starting; wakeups after it are timers.
+constexpr std::chrono::seconds startUpTail{5};
+
+// How long the user takes between two presses, so that one flow has ended before the next starts.
+constexpr auto pause = 300ms;
+
+double millisecondsBetween(BenchClock::time_point start, BenchClock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// Serves the event loop for `time`, for the user's pauses and the idle periods.
+void serve(WindowWatch& watch, std::chrono::milliseconds time) {
+    watch.waitUntil([] { return false; }, time);
+}
+
+void require(bool condition, const char* what) {
+    if (!condition)
+        throw std::runtime_error(what);
+}
+
+// Holds Control and Alt (and Shift) down, presses P and lets go; returns when P went down.
+BenchClock::time_point pressHotKey(bool shift) {
+    std::vector<unsigned int> modifiers{Keyboard::keycode("Control_L"), Keyboard::keycode("Alt_L")};
+    if (shift)
+        modifiers.push_back(Keyboard::keycode("Shift_L"));
+    for (unsigned int modifier : modifiers)
+        Keyboard::press(modifier);
+    // The server has taken the modifiers before the clock starts.
+    XSync(X11::display(), False);
+    const BenchClock::time_point pressed = BenchClock::now();
+    Keyboard::press(Keyboard::keycode("p"));
+    Keyboard::release(Keyboard::keycode("p"));
+    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
+        Keyboard::release(*modifier);
+    return pressed;
+}
+
+void pressEscape() {
+    Keyboard::press(Keyboard::keycode("Escape"));
+    Keyboard::release(Keyboard::keycode("Escape"));
+}
+
+// Closes the shown panel with Escape, pressed again should the panel not have had the focus yet.
+void closePanel(WindowWatch& watch) {
+    for (int attempt = 0; attempt < 5 && watch.panelShown(); ++attempt) {
+        pressEscape();
+        watch.waitUntil([&] { return !watch.panelShown(); }, 2s);
+    }
+    require(!watch.panelShown(), "the preview did not close on Escape");
+}
+
+// The time `condition` first held, once it does.
+std::optional<BenchClock::time_point>
+whenHolds(WindowWatch& watch, const std::function<bool()>& condition,
+          WindowWatch::Asking asking = WindowWatch::Asking::afterEvents) {
+    std::optional<BenchClock::time_point> seen;
+    watch.waitUntil(
+        [&] {
+            if (condition())
+                seen = BenchClock::now();
+            return seen.has_value();
+        },
+        std::chrono::seconds(15), asking);
+    return seen;
+}
+
+void prepare(TestEditor& editor) {
+    require(editor.hold(before, selected, after), "the editor did not take the text");
+    require(RealDesktop::waitForFrontmost(editor.processId()) != nullptr,
+            "the editor did not come to the front");
+}
+
+// Ctrl+Alt+P in `editor` until the panel shows: when it was mapped and first drawn.
+void measurePreviews(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures,
+                     const QString& path, const Figures::Goal& goal) {
+    std::vector<double> mapped;
+    std::vector<double> drawn;
+    for (int run = 0; run < runs; ++run) {
+        prepare(editor);
+        watch.forgetPanel();
+        const BenchClock::time_point pressed = pressHotKey(false);
+        require(watch.waitUntil([&] { return watch.panelDrawn().has_value(); }),
+                "no preview panel was drawn");
+        mapped.push_back(millisecondsBetween(pressed, *watch.panelMapped()));
+        drawn.push_back(millisecondsBetween(pressed, *watch.panelDrawn()));
+        closePanel(watch);
+        serve(watch, pause);
+    }
+    figures.record(QStringLiteral("hot key -> preview panel mapped, %1").arg(path),
+                   QStringLiteral("ms"), goal, mapped);
+    figures.record(QStringLiteral("hot key -> preview panel first drawn, %1").arg(path),
+                   QStringLiteral("ms"), {}, drawn);
+}
+
+void measureReplaceNow(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures) {
+    const QString replaced = before + EndToEndHelpers::reply + after;
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        prepare(editor);
+        const BenchClock::time_point pressed = pressHotKey(true);
+        const std::optional<BenchClock::time_point> done =
+            whenHolds(watch, [&] { return editor.text() == replaced; });
+        require(done.has_value(), "the text was not replaced");
+        times.push_back(millisecondsBetween(pressed, *done));
+        serve(watch, pause);
+    }
+    figures.record(QStringLiteral("hot key -> text replaced, replace at once, accessibility"),
+                   QStringLiteral("ms"), {200, QStringLiteral("under 200 ms")}, times);
+}
+
+// Follows `quillet` until its icon is in the tray and its main loop serves events. It takes its
+// hot keys in the same turn that shows the icon, before that loop starts, so they are held by then
+// (and checked); asking for the keys any sooner would take them for an instant, and Quillet's own
+// grab could fail.
+void waitUntilServing(WindowWatch& watch, const QuilletProcess& quillet) {
+    watch.follow(quillet.processId());
+    require(watch.waitUntil([&] { return watch.trayIconEmbedded().has_value(); }),
+            "the tray icon was not embedded");
+    require(watch.waitUntil(
+                [&] {
+                    watch.pingTrayIcon();
+                    return watch.trayIconAnswered().has_value();
+                },
+                std::chrono::seconds(15), WindowWatch::Asking::everyMillisecond),
+            "quillet's main loop did not answer a ping");
+    require(QuilletProcess::holdsHotKeys(), "quillet does not hold its hot keys");
+}
+
+// Runs `measure` with `quillet`, and prints its log should the measure fail.
+void showingLog(const QuilletProcess& quillet, const std::function<void()>& measure) {
+    try {
+        measure();
+    } catch (...) {
+        std::fprintf(stderr, "quillet's log:\n%s", qPrintable(quillet.log()));
+        throw;
+    }
+}
+
+void measureHotKeys(WindowWatch& watch, int runs, Figures& figures) {
+    QuilletProcess quillet;
+    waitUntilServing(watch, quillet);
+    showingLog(quillet, [&] {
+        {
+            TestEditor editor(TestEditor::Kind::gtk3Entry);
+            require(editor.waitUntilReady(), "the GTK 3 editor did not start");
+            measurePreviews(watch, editor, runs, figures, QStringLiteral("accessibility, GTK 3"),
+                            {50, QStringLiteral("under 50 ms")});
+            measureReplaceNow(watch, editor, runs, figures);
+        }
+        EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
+        require(editor->waitUntilReady(), "the GTK 3 editor did not start");
+        measurePreviews(watch, *editor, runs, figures, QStringLiteral("copy fallback, GTK 3"),
+                        {250, QStringLiteral("under 250 ms")});
+    });
+}
+
+void measureLaunch(WindowWatch& watch, int runs, Figures& figures) {
+    std::vector<double> serving;
+    std::vector<double> embedded;
+    for (int run = 0; run < runs; ++run) {
+        QuilletProcess quillet;
+        waitUntilServing(watch, quillet);
+        serving.push_back(millisecondsBetween(quillet.startedAt(), *watch.trayIconAnswered()));
+        embedded.push_back(millisecondsBetween(quillet.startedAt(), *watch.trayIconEmbedded()));
+    }
+    figures.record(QStringLiteral("launch -> tray icon embedded and hot keys held"),
+                   QStringLiteral("ms"), {200, QStringLiteral("under 200 ms")}, serving);
+    figures.record(QStringLiteral("launch -> tray icon embedded"), QStringLiteral("ms"), {},
+                   embedded);
+}
+
+// Opens the preview from the D-Bus entry and closes it with Escape.
+void previewOverDBus(WindowWatch& watch) {
+    watch.forgetPanel();
+    require(EndToEndHelpers::callPolishText(selected), "the D-Bus entry did not answer");
+    require(watch.waitUntil([&] { return watch.panelDrawn().has_value(); }),
+            "no preview panel was drawn");
+    closePanel(watch);
+}
+
+double megabytes(long kibibytes) {
+    return double(kibibytes) / 1024;
+}
+
+void printThreads(const std::map<long, ThreadUsage>& threads) {
+    for (const auto& [id, thread] : threads)
+        std::fprintf(stderr, "  thread %ld %-16s %8.3f ms CPU, %ld wakeups, %ld preemptions\n", id,
+                     qPrintable(thread.name), double(thread.cpuNanoseconds) / 1e6, thread.wakeups,
+                     thread.preemptions);
+}
+
+void measureIdle(WindowWatch& watch, int runs, int seconds, Figures& figures) {
+    struct Run {
+        double cpuPercent;
+        double scheduledMilliseconds;
+        double startUpWakeups;
+        double wakeups;
+        double resident;
+        double anonymous;
+        double afterOne;
+        double afterTen;
+        double laterGrowth;
+    };
+    std::vector<Run> results;
+    for (int run = 0; run < runs; ++run) {
+        QuilletProcess quillet;
+        waitUntilServing(watch, quillet);
+        const ProcessUsage start = ProcessUsage::of(quillet.processId());
+        serve(watch, startUpTail);
+        const ProcessUsage settled = ProcessUsage::of(quillet.processId());
+        serve(watch, std::chrono::seconds(seconds) - startUpTail);
+        const ProcessUsage idle = ProcessUsage::of(quillet.processId());
+        std::fprintf(stderr, "idle run %d, the first %lld s:\n", run + 1,
+                     (long long)startUpTail.count());
+        printThreads(settled.since(start));
+        std::fprintf(stderr, "the rest:\n");
+        const std::map<long, ThreadUsage> threads = idle.since(settled);
+        printThreads(threads);
+        Run result{};
+        result.cpuPercent = (idle.cpuSeconds - start.cpuSeconds) / seconds * 100;
+        for (const auto& [id, thread] : idle.since(start))
+            result.scheduledMilliseconds += double(thread.cpuNanoseconds) / 1e6;
+        for (const auto& [id, thread] : settled.since(start))
+            result.startUpWakeups += double(thread.wakeups);
+        for (const auto& [id, thread] : threads)
+            result.wakeups += double(thread.wakeups);
+        result.resident = megabytes(idle.residentKiB);
+        result.anonymous = megabytes(idle.anonymousKiB);
+        for (int preview = 0; preview < 10; ++preview) {
+            previewOverDBus(watch);
+            serve(watch, pause);
+            if (preview == 0)
+                result.afterOne = megabytes(ProcessUsage::of(quillet.processId()).residentKiB);
+        }
+        result.afterTen = megabytes(ProcessUsage::of(quillet.processId()).residentKiB);
+        results.push_back(result);
+    }
+    const auto figure = [&](const QString& name, const QString& unit, const Figures::Goal& goal,
+                            double Run::*field) {
+        std::vector<double> samples;
+        for (const Run& result : results)
+            samples.push_back(result.*field);
+        figures.record(name, unit, goal, samples);
+    };
+    const QString idle = QStringLiteral("idle %1 s after launch: ").arg(seconds);
+    figure(idle + QStringLiteral("CPU (utime+stime, /proc/PID/stat)"), QStringLiteral("%"),
+           {0, QStringLiteral("0 %")}, &Run::cpuPercent);
+    figure(idle + QStringLiteral("CPU time (schedstat, all threads)"), QStringLiteral("ms"), {},
+           &Run::scheduledMilliseconds);
+    figure(idle + QStringLiteral("wakeups in the first %1 s").arg(startUpTail.count()),
+           QStringLiteral(""), {}, &Run::startUpWakeups);
+    figure(idle + QStringLiteral("wakeups after that"), QStringLiteral(""),
+           {0, QStringLiteral("none (no timers firing)")}, &Run::wakeups);
+    figure(idle + QStringLiteral("resident memory (VmRSS)"), QStringLiteral("MB"),
+           {40, QStringLiteral("under 40 MB")}, &Run::resident);
+    figure(idle + QStringLiteral("of it anonymous (RssAnon)"), QStringLiteral("MB"), {},
+           &Run::anonymous);
+    figure(QStringLiteral("resident memory after one preview"), QStringLiteral("MB"), {},
+           &Run::afterOne);
+    for (Run& result : results) {
+        result.laterGrowth = result.afterTen - result.afterOne;
+        result.afterTen -= result.resident;
+    }
+    figure(QStringLiteral("resident memory after ten previews, above the idle figure"),
+           QStringLiteral("MB"), {5, QStringLiteral("within 5 MB")}, &Run::afterTen);
+    figure(QStringLiteral("resident memory after ten previews, above the one after the first"),
+           QStringLiteral("MB"), {}, &Run::laterGrowth);
+}
+
+QString load() {
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    return loadavg.open(QIODevice::ReadOnly)
+               ? QString::fromLatin1(loadavg.readAll()).section(QLatin1Char(' '), 0, 2)
+               : QStringLiteral("unknown");
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("How fast Quillet feels on a real desktop."));
+    parser.addHelpOption();
+    const QCommandLineOption runs(QStringLiteral("runs"),
+                                  QStringLiteral("Presses and launches of each kind (10)."),
+                                  QStringLiteral("count"), QStringLiteral("10"));
+    const QCommandLineOption idleRuns(QStringLiteral("idle-runs"),
+                                      QStringLiteral("Idle periods, each in a new launch (3)."),
+                                      QStringLiteral("count"), QStringLiteral("3"));
+    const QCommandLineOption idleSeconds(QStringLiteral("idle-seconds"),
+                                         QStringLiteral("Length of one idle period (60)."),
+                                         QStringLiteral("seconds"), QStringLiteral("60"));
+    parser.addOptions({runs, idleRuns, idleSeconds});
+    parser.process(application);
+
+    // The programs the harness runs (gdbus) write to standard output too: that goes with the
+    // progress, and the table alone to where standard output went.
+    FILE* table = fdopen(dup(STDOUT_FILENO), "w");
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    const QString loadBefore = load();
+    Figures figures;
+    try {
+        RealDesktop desktop;
+        WindowWatch watch;
+        ClipboardPeer owner(usersClipboard);
+        require(owner.waitUntilOwning(), "the clipboard peer did not take the clipboard");
+        measureLaunch(watch, parser.value(runs).toInt(), figures);
+        measureHotKeys(watch, parser.value(runs).toInt(), figures);
+        measureIdle(watch, parser.value(idleRuns).toInt(), parser.value(idleSeconds).toInt(),
+                    figures);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "desktop-latency: %s\n", failure.what());
+        figures.print(table);
+        return 1;
+    }
+    std::fprintf(table, "%d CPUs, load average %s before, %s after\n", QThread::idealThreadCount(),
+                 qPrintable(loadBefore), qPrintable(load()));
+    figures.print(table);
+    return 0;
+}
