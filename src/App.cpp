@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QMessageLogger>
+#include <QQuickWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,10 @@ int runInTheTray(int& argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("app.quillet.Quillet"));
     // A tray application: no main window, and closing the preview or a dialog is not quitting.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The preview is one small card, which Qt Quick's software renderer draws without OpenGL: a
+    // GL driver (Mesa's llvmpipe, or a GPU's) would stay loaded after the first preview, about
+    // 100 MB of it with a thread per processor, and would make that first preview slower.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
     // Qt has taken its own options out of the arguments by now.
     if (const QStringList rest = QCoreApplication::arguments().mid(1); !rest.isEmpty()) {

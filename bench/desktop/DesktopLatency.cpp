@@ -275,6 +275,8 @@ void measureIdle(WindowWatch& watch, int runs, int seconds, Figures& figures) {
         result.afterTen = megabytes(ProcessUsage::of(quillet.processId()).residentKiB);
         results.push_back(result);
     }
+    if (results.empty())
+        return;
     const auto figure = [&](const QString& name, const QString& unit, const Figures::Goal& goal,
                             double Run::*field) {
         std::vector<double> samples;

@@ -5,6 +5,9 @@
 
 #include "e2e/EndToEnd.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace {
@@ -137,6 +140,31 @@ TEST_F(EndToEnd, TheServicesEntryOnTheSessionBusOpensThePreview) {
     EXPECT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(),
                                                   QStringLiteral("a text from another program")));
     EXPECT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
+}
+
+// The OpenGL drivers (and the libraries they bring) that process `pid` has loaded.
+QStringList openGLDriversOf(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(unreadable)")};
+    const QRegularExpression driver(QStringLiteral("_dri\\.so|libGLX_mesa|libEGL_mesa|libLLVM"));
+    QStringList drivers;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QString file = QString::fromUtf8(line).section(QLatin1Char(' '), -1);
+        if (file.contains(driver) && !drivers.contains(file))
+            drivers << file;
+    }
+    return drivers;
+}
+
+// The card is drawn by Qt Quick's software renderer: an OpenGL driver (Mesa's here) would add
+// about 100 MB and a thread per processor to the process, for one small card.
+TEST_F(EndToEnd, ThePreviewIsDrawnWithoutOpenGL) {
+    ASSERT_TRUE(callPolishText(QStringLiteral("a text from another program")));
+    ASSERT_TRUE(waitForPanel(quillet));
+    ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
+
+    EXPECT_EQ(openGLDriversOf(quillet.processId()), QStringList{});
 }
 
 TEST_F(EndToEnd, QuitInTheTrayMenuEndsTheApplication) {
