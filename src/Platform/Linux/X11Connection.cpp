@@ -20,6 +20,15 @@ int countError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// Waits for the server's answer to every request sent so far, unless it has answered the last one
+// already (a request with a reply, such as reading a property, is answered in order, so its
+// reply comes after any error of the requests before it). A round trip saved each time counts:
+// every window property the desktop services read is one.
+void settle(Display* connection) {
+    if (connection && XLastKnownRequestProcessed(connection) != XNextRequest(connection) - 1)
+        XSync(connection, False);
+}
+
 QByteArray rawProperty(WindowId window, AtomId property, int wantedFormat) {
     Display* connection = display();
     if (!connection || !window)
@@ -76,25 +85,22 @@ QByteArray bytes(WindowId window, AtomId property) {
     return rawProperty(window, property, 8);
 }
 
-ErrorTrap::ErrorTrap()
-    : previous(reinterpret_cast<void (*)()>(XSetErrorHandler(countError))),
-      outerErrors(caughtErrors) {
-    // Errors of requests sent before belong to whoever sent them.
-    if (Display* connection = display())
-        XSync(connection, False);
+ErrorTrap::ErrorTrap() : previous(reinterpret_cast<void (*)()>(XSetErrorHandler(countError))) {
+    // Errors of requests sent before belong to whoever sent them: a trap around this one counts
+    // them as its own.
+    settle(display());
+    outerErrors = caughtErrors;
     caughtErrors = 0;
 }
 
 ErrorTrap::~ErrorTrap() {
-    if (Display* connection = display())
-        XSync(connection, False);
+    settle(display());
     XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous));
     caughtErrors = outerErrors;
 }
 
 bool ErrorTrap::failed() {
-    if (Display* connection = display())
-        XSync(connection, False);
+    settle(display());
     return caughtErrors > 0;
 }
 

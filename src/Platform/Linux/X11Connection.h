@@ -38,7 +38,7 @@ public:
 private:
     // Xlib's handler type names a struct that cannot be declared here.
     void (*previous)();
-    int outerErrors;
+    int outerErrors = 0;
 };
 
 } // namespace X11
