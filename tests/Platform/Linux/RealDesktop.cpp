@@ -106,8 +106,10 @@ KeyUngrabs::KeyUngrabs() : data(XOpenDisplay(nullptr)) {
         data, context,
         [](XPointer self, XRecordInterceptData* recorded) {
             auto* watch = reinterpret_cast<KeyUngrabs*>(self);
-            if (recorded->category == XRecordFromClient &&
-                recorded->data_len * 4 >= sizeof(xUngrabKeyReq)) {
+            if (recorded->category == XRecordStartOfData)
+                watch->recording = true;
+            else if (recorded->category == XRecordFromClient &&
+                     recorded->data_len * 4 >= sizeof(xUngrabKeyReq)) {
                 xUngrabKeyReq request;
                 std::memcpy(&request, recorded->data, sizeof request);
                 if (request.grabWindow == watch->marker)
@@ -118,6 +120,13 @@ KeyUngrabs::KeyUngrabs() : data(XOpenDisplay(nullptr)) {
             XRecordFreeData(recorded);
         },
         reinterpret_cast<XPointer>(this));
+    // The server records only once it has enabled the context, which it may do after requests
+    // that came in meanwhile over the other connection: wait until it says it has.
+    XFlush(data);
+    RealDesktop::waitFor([this] {
+        XRecordProcessReplies(data);
+        return recording;
+    });
 }
 
 KeyUngrabs::~KeyUngrabs() {
@@ -136,14 +145,16 @@ KeyUngrabs::~KeyUngrabs() {
 }
 
 int KeyUngrabs::count() {
-    if (!context)
+    if (!recording)
         return -1;
     // A grab taken again is queued on the main loop; once it has run, the marker follows its
     // requests on the same connection.
     QCoreApplication::sendPostedEvents();
     markerSeen = false;
     XUngrabKey(X11::display(), AnyKey, AnyModifier, marker);
-    XFlush(X11::display());
+    // The server passes on what it recorded when it next writes to a client; a request without a
+    // reply writes nothing, so a round trip follows it.
+    XSync(X11::display(), False);
     const bool ended = RealDesktop::waitFor([this] {
         XRecordProcessReplies(data);
         return markerSeen;

@@ -71,6 +71,7 @@ private:
     unsigned long context = 0;
     // A window of this process's connection, which the request that ends each count names.
     unsigned long marker = 0;
+    bool recording = false;
     int ungrabs = 0;
     bool markerSeen = false;
 };
