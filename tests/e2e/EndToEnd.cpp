@@ -13,10 +13,8 @@ const ClipboardFormats usersClipboard{
 };
 
 bool clipboardIs(const ClipboardFormats& expected) {
-    QStringList formats;
-    for (const auto& [format, bytes] : expected)
-        formats << format;
-    return RealDesktop::waitFor([&] { return ClipboardPeer::read(formats) == expected; });
+    return RealDesktop::waitFor(
+        [&] { return ClipboardPeer::read(formatsOf(expected)) == expected; });
 }
 
 bool xdotool(const QStringList& arguments) {

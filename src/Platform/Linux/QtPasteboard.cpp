@@ -123,11 +123,15 @@ void QtPasteboard::writeItems(const std::vector<PasteboardItem>& items) {
     change([merged] { clipboard().setMimeData(merged, QClipboard::Clipboard); });
 }
 
-std::optional<QString> QtPasteboard::string() {
-    const QMimeData* contents = readableContents(QClipboard::Clipboard);
+std::optional<QString> QtPasteboard::textIn(QClipboard::Mode mode) {
+    const QMimeData* contents = readableContents(mode);
     if (!contents || !contents->hasText())
         return std::nullopt;
     return contents->text();
+}
+
+std::optional<QString> QtPasteboard::string() {
+    return textIn(QClipboard::Clipboard);
 }
 
 void QtPasteboard::setString(const QString& text) {
@@ -146,10 +150,7 @@ void QtPasteboard::setString(const QString& text) {
 }
 
 std::optional<QString> QtPasteboard::selectionText() {
-    const QMimeData* contents = readableContents(QClipboard::Selection);
-    if (!contents || !contents->hasText())
-        return std::nullopt;
-    return contents->text();
+    return textIn(QClipboard::Selection);
 }
 
 void QtPasteboard::setSelectionText(const QString& text) {

@@ -46,6 +46,8 @@ public:
 private:
     // The clipboard's contents when its owner answers; null otherwise.
     const QMimeData* readableContents(QClipboard::Mode mode);
+    // The text of the clipboard or of PRIMARY, when its owner answers and holds text.
+    std::optional<QString> textIn(QClipboard::Mode mode);
     void noteSnapshotRead();
     // Makes a change of our own, counted once.
     void change(const std::function<void()>& makeChange);

@@ -38,13 +38,6 @@ const ClipboardFormats usersClipboard = {
     {QStringLiteral("application/x-quillet-test"), QByteArray("\x00\x7f\xff", 3)},
 };
 
-QStringList formatsOf(const ClipboardFormats& formats) {
-    QStringList names;
-    for (const auto& entry : formats)
-        names << entry.first;
-    return names;
-}
-
 // GTK 4 drops the keys of its first moments, focused or not: a key is typed, one at a time, until
 // one shows.
 bool waitUntilTyping(TestEditor& editor) {

@@ -29,13 +29,6 @@ const Formats richClipboard = {
     {QStringLiteral("application/x-quillet-test"), QByteArray("\x00\x01\xff\x00binary", 10)},
 };
 
-QStringList formatsOf(const Formats& formats) {
-    QStringList names;
-    for (const auto& entry : formats)
-        names << entry.first;
-    return names;
-}
-
 TEST(QtPasteboard, RestoresAnotherApplicationsClipboardByteForByte) {
     RealDesktop desktop;
     Pasteboard& pasteboard = Platform::pasteboard();

@@ -212,6 +212,13 @@ void ClipboardPeer::thaw() {
     ::kill(pid_t(process.processId()), SIGCONT);
 }
 
+QStringList formatsOf(const ClipboardFormats& formats) {
+    QStringList names;
+    for (const auto& entry : formats)
+        names << entry.first;
+    return names;
+}
+
 ClipboardFormats ClipboardPeer::read(const QStringList& formats) {
     QProcess reader;
     reader.start(peerProgram(), QStringList{QStringLiteral("read")} + formats);

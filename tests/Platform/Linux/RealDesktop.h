@@ -87,6 +87,8 @@ unsigned int keycode(const char* keysymName);
 // Another application on the clipboard or PRIMARY: one that owns it with given bytes, or one that
 // reads it.
 using ClipboardFormats = std::map<QString, QByteArray>;
+// The names of `formats`, to read them back with.
+QStringList formatsOf(const ClipboardFormats& formats);
 
 class ClipboardPeer {
 public:
