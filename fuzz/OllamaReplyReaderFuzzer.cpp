@@ -1,8 +1,8 @@
 // A generate answer read in random pieces gives the snapshots and the end of the same body read one
 // line at a time: only some snapshots may be skipped, since one read yields one snapshot.
 
+#include "Core/Error.h"
 #include "Engine/OllamaReplyReader.h"
-#include "Error.h"
 #include "FuzzInput.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Settings read from an INI file holding anything: every value reads as one of its allowed values
 // or its default, without failing.
 
-#include "Settings.h"
+#include "Settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // version is newer than itself, and of two versions at most one is newer than the other.
 
 #include "FuzzInput.h"
-#include "UpdateChecker.h"
+#include "Updates/UpdateChecker.h"
 
 #include <cstdlib>
 

@@ -2,12 +2,12 @@
 // `--version` answer without one too; anything else starts the tray application on the real
 // desktop, once per session.
 
-#include "AppDelegate.h"
-#include "AppFocusTracker.h"
-#include "EngineProvider.h"
 #include "Platform/Linux/LinuxDesktop.h"
-#include "PolishCommand.h"
-#include "Settings.h"
+#include "Settings/EngineProvider.h"
+#include "Settings/Settings.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/PolishCommand.h"
+#include "Text/AppFocusTracker.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The real binary as a user starts it: the command line without a display, the one line it prints
 // when there is no display, and one copy per session on a bus of the test's own.
 
-#include "ServicesBus.h"
+#include "Workflow/ServicesBus.h"
 #include "support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // `cmake --install` into a prefix of the test's own: every file in its place, entries the desktop
 // accepts, and a D-Bus service file that starts the installed program when something calls it.
 
-#include "ServicesBus.h"
+#include "Workflow/ServicesBus.h"
 #include "support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>

@@ -132,7 +132,7 @@ void measurePreviews(WindowWatch& watch, TestEditor& editor, int runs, Figures& 
                    QStringLiteral("ms"), {}, drawn);
 }
 
-void measureReplaceNow(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures) {
+void measureInstant(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures) {
     const QString replaced = before + EndToEndHelpers::reply + after;
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
@@ -185,7 +185,7 @@ void measureHotKeys(WindowWatch& watch, int runs, Figures& figures) {
             require(editor.waitUntilReady(), "the GTK 3 editor did not start");
             measurePreviews(watch, editor, runs, figures, QStringLiteral("accessibility, GTK 3"),
                             {50, QStringLiteral("under 50 ms")});
-            measureReplaceNow(watch, editor, runs, figures);
+            measureInstant(watch, editor, runs, figures);
         }
         EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
         require(editor->waitUntilReady(), "the GTK 3 editor did not start");

@@ -1,6 +1,6 @@
 #include "Engine/CleaningRules.h"
 
-#include "Graphemes.h"
+#include "Core/Graphemes.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // silent for longer than the exchange allows. Passed to the user as it is, with a plain
 // description that names the server where that helps.
 
-#include "Error.h"
+#include "Core/Error.h"
 
 #include <QNetworkReply>
 

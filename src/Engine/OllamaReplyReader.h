@@ -3,7 +3,7 @@
 // far and the way the answer ended. Bounded whatever the server sends: a line or a rewrite over
 // its cap ends the answer with replyTooLongMessage().
 
-#include "Error.h"
+#include "Core/Error.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -2,8 +2,8 @@
 // The contract through which the system asks a language model for a rewrite, the engines' own
 // errors, and the stream that carries a rewrite to the consumer.
 
+#include "Core/Error.h"
 #include "Engine/Tone.h"
-#include "Error.h"
 
 #include <QObject>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "Engine/PolishEngine.h"
 #include "Engine/SnapshotCleaner.h"
-#include "EngineProvider.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
+#include "Settings/EngineProvider.h"
 
 #include <QPointer>
 

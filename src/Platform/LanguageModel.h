@@ -3,7 +3,7 @@
 // answer a prompt with the whole reply at once. Requests block, so they are made off the main
 // thread.
 
-#include "Error.h"
+#include "Core/Error.h"
 
 #include <QString>
 

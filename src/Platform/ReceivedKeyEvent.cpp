@@ -1,6 +1,6 @@
 #include "Platform/ReceivedKeyEvent.h"
 
-#include "KeyboardShortcut.h"
+#include "Core/KeyboardShortcut.h"
 #include "Platform/KeyPositions.h"
 #include "Platform/SyntheticInput.h"
 

@@ -1,19 +1,13 @@
 #pragma once
-// Synthesized keyboard input and the state of the keyboard. Key codes are macOS virtual key codes
-// and flags NSEvent-style modifier flags; a backend translates both to its own keyboard.
+// Synthesized keyboard input and the state of the keyboard, in the key codes and modifier flags of
+// Core/KeyCodes.h.
+
+#include "Core/KeyCodes.h"
 
 #include <QtGlobal>
 
 #include <memory>
 #include <optional>
-
-namespace ModifierFlag {
-inline constexpr quint64 capsLock = 0x10000;
-inline constexpr quint64 shift = 0x20000;
-inline constexpr quint64 control = 0x40000;
-inline constexpr quint64 option = 0x80000;
-inline constexpr quint64 command = 0x100000;
-} // namespace ModifierFlag
 
 // Where synthesized events come from; opaque to the system.
 class KeyEventSource {

@@ -34,10 +34,10 @@ TEST_F(EndToEndHotKeys, PreviewOpensNearThePointerAndReturnReplacesTheGtk3Select
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
-class EndToEndReplaceNow : public EndToEndHotKeys,
-                           public testing::WithParamInterface<TestEditor::Kind> {};
+class EndToEndInstant : public EndToEndHotKeys,
+                        public testing::WithParamInterface<TestEditor::Kind> {};
 
-TEST_P(EndToEndReplaceNow, ReplacesTheSelectionAtOnce) {
+TEST_P(EndToEndInstant, ReplacesTheSelectionAtOnce) {
     TestEditor editor(GetParam());
     ASSERT_TRUE(waitUntilInFront(editor));
     ASSERT_TRUE(editor.hold(QStringLiteral("Dear team, "), QStringLiteral("i has a apple"),
@@ -50,7 +50,7 @@ TEST_P(EndToEndReplaceNow, ReplacesTheSelectionAtOnce) {
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
-INSTANTIATE_TEST_SUITE_P(, EndToEndReplaceNow,
+INSTANTIATE_TEST_SUITE_P(, EndToEndInstant,
                          testing::Values(TestEditor::Kind::gtk4TextView,
                                          TestEditor::Kind::qtTextEdit),
                          TestEditor::caseName);

@@ -1,6 +1,6 @@
 #include "support/LogCapture.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 
 #include <ostream>
 

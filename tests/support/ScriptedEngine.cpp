@@ -2,7 +2,7 @@
 
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
-#include "Settings.h"
+#include "Settings/Settings.h"
 
 #include <QDir>
 

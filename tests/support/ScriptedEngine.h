@@ -4,7 +4,7 @@
 // cancelled.
 
 #include "Engine/PolishEngine.h"
-#include "EngineProvider.h"
+#include "Settings/EngineProvider.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "Platform/Linux/AtspiAccessibility.h"
 
-#include "Log.h"
+#include "Core/Log.h"
 #include "Platform/Linux/AccessibilityBus.h"
 #include "Platform/Linux/AtspiDesktop.h"
 #include "Platform/Linux/AtspiFocus.h"

@@ -1,7 +1,7 @@
 #include "Platform/Linux/X11HotKeys.h"
 
-#include "KeyboardShortcut.h"
-#include "Log.h"
+#include "Core/KeyboardShortcut.h"
+#include "Core/Log.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/Linux/X11Keymap.h"
 

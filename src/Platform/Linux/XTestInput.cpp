@@ -1,6 +1,6 @@
 #include "Platform/Linux/XTestInput.h"
 
-#include "CommandKeystroke.h"
+#include "Core/KeyCodes.h"
 #include "Platform/Linux/KeyboardGrab.h"
 #include "Platform/Linux/QtPasteboard.h"
 #include "Platform/Linux/Terminals.h"
@@ -79,9 +79,8 @@ std::optional<KeyEvent> XTestInput::createKeyEvent(const std::shared_ptr<KeyEven
 }
 
 void XTestInput::post(const KeyEvent& event) {
-    const bool copyOrPaste =
-        (event.flags & ModifierFlag::command) &&
-        (event.keyCode == CommandKeystroke::cKey || event.keyCode == CommandKeystroke::vKey);
+    const bool copyOrPaste = (event.flags & ModifierFlag::command) &&
+                             (event.keyCode == VirtualKey::c || event.keyCode == VirtualKey::v);
     const auto terminal =
         copyOrPaste
             ? Terminals::pasteKey(bundleIdentifierOf(Platform::workspace().frontmostApplication()))
@@ -93,11 +92,11 @@ void XTestInput::post(const KeyEvent& event) {
     // The terminal does the whole copy or paste on the key going down; the key going up is dropped.
     if (!event.keyDown)
         return;
-    if (event.keyCode == CommandKeystroke::cKey) {
+    if (event.keyCode == VirtualKey::c) {
         if (const auto selected = pasteboard.selectionText())
             pasteboard.setString(*selected);
     } else if (*terminal == Terminals::PasteKey::controlShiftV) {
-        tap(CommandKeystroke::vKey, ModifierFlag::command | ModifierFlag::shift);
+        tap(VirtualKey::v, ModifierFlag::command | ModifierFlag::shift);
     } else if (const auto text = pasteboard.string()) {
         pasteboard.setSelectionText(*text);
         tap(insertKey, ModifierFlag::shift);

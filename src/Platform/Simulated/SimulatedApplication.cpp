@@ -1,13 +1,9 @@
 #include "Platform/Simulated/SimulatedApplication.h"
 
+#include "Core/KeyCodes.h"
 #include "Platform/Simulated/SimulatedMainQueue.h"
 #include "Platform/Simulated/SimulatedPasteboard.h"
 #include "Platform/SyntheticInput.h"
-
-namespace {
-constexpr quint16 cKey = 8;
-constexpr quint16 vKey = 9;
-} // namespace
 
 SimulatedApplication::SimulatedApplication(qint64 processId,
                                            std::optional<QString> bundleIdentifier,
@@ -45,9 +41,9 @@ SimulatedElement::Action SimulatedApplication::pasteAction() {
 void SimulatedApplication::receiveKey(quint16 keyCode, quint64 flags) {
     if (flags != ModifierFlag::command)
         return;
-    if (keyCode == cKey && reactsToCopy)
+    if (keyCode == VirtualKey::c && reactsToCopy)
         copy();
-    else if (keyCode == vKey)
+    else if (keyCode == VirtualKey::v)
         paste();
 }
 

@@ -3,11 +3,11 @@
 // a field that refuses the write gets the text through its Edit menu's Paste, and the user's
 // clipboard comes back.
 
-#include "Graphemes.h"
+#include "Core/Graphemes.h"
 #include "Platform/Accessibility.h"
 #include "RealDesktop.h"
-#include "TextCapture.h"
-#include "TextReplace.h"
+#include "Text/TextCapture.h"
+#include "Text/TextReplace.h"
 #include "support/LogCapture.h"
 #include "support/TestEditor.h"
 

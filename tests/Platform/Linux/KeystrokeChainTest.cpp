@@ -3,8 +3,8 @@
 #include "Platform/Accessibility.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Pasteboard.h"
-#include "TextCapture.h"
-#include "TextReplace.h"
+#include "Text/TextCapture.h"
+#include "Text/TextReplace.h"
 #include "support/TestEditor.h"
 
 #include <gtest/gtest.h>

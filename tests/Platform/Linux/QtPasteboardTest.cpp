@@ -1,8 +1,8 @@
 #include "RealDesktop.h"
 
-#include "PasteboardHelper.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Pasteboard.h"
+#include "Text/PasteboardHelper.h"
 
 #include <gtest/gtest.h>
 

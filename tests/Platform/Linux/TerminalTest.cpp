@@ -1,7 +1,8 @@
 #include "RealDesktop.h"
 
-#include "CommandKeystroke.h"
+#include "Core/KeyCodes.h"
 #include "Platform/Pasteboard.h"
+#include "Text/CommandKeystroke.h"
 #include "support/TrappingTerminal.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,12 @@ TEST(Terminal, IsNeverInterruptedByACopyOrAPaste) {
                             QClipboard::Selection);
     ASSERT_TRUE(selection.waitUntilOwning());
     pasteboard.clearContents();
-    CommandKeystroke::post(CommandKeystroke::cKey);
+    CommandKeystroke::post(VirtualKey::c);
     EXPECT_EQ(pasteboard.string(), QStringLiteral("selected words"));
 
     pasteboard.clearContents();
     pasteboard.setString(QStringLiteral("polished words"));
-    CommandKeystroke::post(CommandKeystroke::vKey);
+    CommandKeystroke::post(VirtualKey::v);
 
     EXPECT_TRUE(terminal.waitForTyped(QStringLiteral("polished words")));
     EXPECT_EQ(terminal.interrupts(), 0);

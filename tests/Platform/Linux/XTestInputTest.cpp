@@ -1,8 +1,9 @@
 #include "RealDesktop.h"
 
-#include "CommandKeystroke.h"
+#include "Core/KeyCodes.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/SyntheticInput.h"
+#include "Text/CommandKeystroke.h"
 #include "support/TestEditor.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ TEST_P(CopyOnLayout, ReachesTheFocusedEditor) {
         editor.hold(QStringLiteral("keep "), QStringLiteral("copied"), QStringLiteral(" keep")));
     Platform::pasteboard().clearContents();
 
-    CommandKeystroke::post(CommandKeystroke::cKey);
+    CommandKeystroke::post(VirtualKey::c);
 
     EXPECT_TRUE(RealDesktop::waitFor(
         [] { return Platform::pasteboard().string() == QStringLiteral("copied"); }));

@@ -1,0 +1,93 @@
+#include "Core/Graphemes.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <QtGlobal>
+
+#include <memory>
+
+namespace {
+
+// Points this thread's character iterator at a text for the length of one call, reading the
+// QString's UTF-16 in place. Iterators are costly to create and may not be shared between threads,
+// so each thread keeps one.
+class ClusterScan {
+public:
+    explicit ClusterScan(const QString& text) : iterator(threadIterator()) {
+        UErrorCode status = U_ZERO_ERROR;
+        utext_openUChars(&utext, QStringView(text).utf16(), text.size(), &status);
+        iterator.setText(&utext, status);
+    }
+    ~ClusterScan() { utext_close(&utext); }
+    ClusterScan(const ClusterScan&) = delete;
+    ClusterScan& operator=(const ClusterScan&) = delete;
+
+    icu::BreakIterator& iterator;
+
+private:
+    static icu::BreakIterator& threadIterator() {
+        thread_local const std::unique_ptr<icu::BreakIterator> instance = [] {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::BreakIterator> created(
+                icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            if (U_FAILURE(status) || !created)
+                qFatal("ICU character break iterator unavailable: %s", u_errorName(status));
+            return created;
+        }();
+        return *instance;
+    }
+
+    UText utext = UTEXT_INITIALIZER;
+};
+
+} // namespace
+
+namespace Graphemes {
+
+qsizetype count(const QString& text) {
+    if (text.isEmpty())
+        return 0;
+    ClusterScan scan(text);
+    scan.iterator.first();
+    qsizetype clusters = 0;
+    while (scan.iterator.next() != icu::BreakIterator::DONE)
+        ++clusters;
+    return clusters;
+}
+
+bool isBoundary(const QString& text, qsizetype utf16Offset) {
+    if (utf16Offset < 0 || utf16Offset > text.size())
+        return false;
+    if (utf16Offset == 0 || utf16Offset == text.size())
+        return true;
+    ClusterScan scan(text);
+    return scan.iterator.isBoundary(int32_t(utf16Offset));
+}
+
+void forEach(const QString& text, const std::function<void(QStringView)>& visit) {
+    if (text.isEmpty())
+        return;
+    ClusterScan scan(text);
+    qsizetype start = scan.iterator.first();
+    for (qsizetype end; (end = scan.iterator.next()) != icu::BreakIterator::DONE; start = end)
+        visit(QStringView(text).sliced(start, end - start));
+}
+
+QString first(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    ClusterScan scan(text);
+    scan.iterator.first();
+    return text.first(scan.iterator.next());
+}
+
+QString last(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    ClusterScan scan(text);
+    scan.iterator.last();
+    return text.sliced(scan.iterator.previous());
+}
+
+} // namespace Graphemes

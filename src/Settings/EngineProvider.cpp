@@ -1,0 +1,45 @@
+#include "Settings/EngineProvider.h"
+
+#include "Engine/FoundationModelsEngine.h"
+#include "Engine/OllamaEngine.h"
+#include "Platform/MainQueue.h"
+#include "Platform/Platform.h"
+#include "Settings/Settings.h"
+
+EngineProvider::EngineProvider(Settings& settings) : settings(settings) {}
+
+EngineProvider::~EngineProvider() = default;
+
+void EngineProvider::currentEngine(EngineHandler done) const {
+    // Everything the answer needs is read now, so nothing of the provider is touched once the call
+    // has returned.
+    switch (settings.engineChoice()) {
+    case Settings::EngineChoice::appleOnDevice:
+        // Not tested for availability: a request reports that itself.
+        Platform::mainQueue().post([done] { done(std::make_unique<FoundationModelsEngine>()); });
+        return;
+    case Settings::EngineChoice::ollama:
+        Platform::mainQueue().post([done, ollama = ollamaEngineFactory()] { done(ollama()); });
+        return;
+    case Settings::EngineChoice::automatic:
+        FoundationModelsEngine::readAvailability(
+            [done,
+             ollama = ollamaEngineFactory()](const LanguageModel::Availability& availability) {
+                if (availability.isAvailable())
+                    done(std::make_unique<FoundationModelsEngine>());
+                else
+                    done(ollama());
+            });
+        return;
+    }
+}
+
+std::unique_ptr<PolishEngine> EngineProvider::ollamaEngine() const {
+    return ollamaEngineFactory()();
+}
+
+std::function<std::unique_ptr<PolishEngine>()> EngineProvider::ollamaEngineFactory() const {
+    return [baseURL = settings.ollamaBaseURL(), model = settings.ollamaModel()] {
+        return std::make_unique<OllamaEngine>(baseURL, model);
+    };
+}

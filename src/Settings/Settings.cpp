@@ -1,0 +1,181 @@
+#include "Settings/Settings.h"
+
+#include "Core/NotificationCenter.h"
+#include "Engine/OllamaEngine.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+const QString engineChoiceKey = QStringLiteral("engineChoice");
+const QString defaultToneKey = QStringLiteral("defaultTone");
+const QString ollamaBaseURLKey = QStringLiteral("ollamaBaseURL");
+const QString ollamaModelKey = QStringLiteral("ollamaModel");
+const QString selectionKeyCodeKey = QStringLiteral("polishSelectionKeyCode");
+const QString selectionModifiersKey = QStringLiteral("polishSelectionModifiers");
+const QString instantKeyCodeKey = QStringLiteral("polishInstantKeyCode");
+const QString instantModifiersKey = QStringLiteral("polishInstantModifiers");
+
+// A stored string, or nothing when the key is absent or holds another kind of value.
+std::optional<QString> storedString(const QSettings& store, const QString& key) {
+    const QVariant value = store.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+// A stored shortcut integer. Any number reads as an integer, so "12.0" is 12; one that no 32-bit
+// key code or modifier set can be (a fraction, a negative or too large a number: only possible by
+// editing the file by hand) reads as absent, and so does an absent key; a non-numeric value reads
+// as 0.
+std::optional<quint32> storedUInt32(const QSettings& store, const QString& key) {
+    if (!store.contains(key))
+        return std::nullopt;
+    bool isNumber = false;
+    const double number = store.value(key).toDouble(&isNumber);
+    if (!isNumber)
+        return 0;
+    // A NaN fails the first comparison, an infinity the range.
+    if (number != std::floor(number) || number < 0 ||
+        number > double(std::numeric_limits<quint32>::max()))
+        return std::nullopt;
+    return quint32(number);
+}
+
+// The largest settings file read; Quillet's own is a few hundred bytes.
+constexpr qint64 largestFile = 64 * 1024;
+
+// Qt's INI reader decodes a value written "@Variant(...)" as a serialized Qt value, and a few
+// crafted bytes there make it allocate gigabytes. A file that could spell that out, directly or
+// through an escape (a value Quillet writes never needs one), is not read at all.
+bool isSafeToRead(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (file.size() > largestFile || !file.open(QIODevice::ReadOnly))
+        return false;
+    static const QRegularExpression hazard(QStringLiteral(R"(Variant\(|\\[xX0-7])"));
+    return !QString::fromUtf8(file.readAll()).contains(hazard);
+}
+
+} // namespace
+
+Settings& Settings::shared() {
+    static Settings settings;
+    return settings;
+}
+
+Settings::Settings() = default;
+
+Settings::Settings(QString filePath) : filePath(std::move(filePath)) {}
+
+std::unique_ptr<QSettings> Settings::store() const {
+    // Where Qt keeps an application's user settings on this desktop.
+    const QString path =
+        filePath.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                  QStringLiteral("/Quillet/Quillet.conf")
+            : filePath;
+    if (isSafeToRead(path))
+        return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    qWarning("The settings file %s is too large or holds an encoded Qt value, so Quillet uses its "
+             "defaults and stores no change until the file is fixed or removed",
+             qPrintable(path));
+    // A store with no file: reads give the defaults and writes go nowhere.
+    return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+}
+
+QString Settings::rawValue(EngineChoice choice) {
+    switch (choice) {
+    case EngineChoice::automatic:
+        return QStringLiteral("auto");
+    case EngineChoice::appleOnDevice:
+        return QStringLiteral("appleOnDevice");
+    case EngineChoice::ollama:
+        return QStringLiteral("ollama");
+    }
+    Q_UNREACHABLE();
+}
+
+std::optional<Settings::EngineChoice> Settings::engineChoiceFromRawValue(const QString& raw) {
+    for (EngineChoice choice : allEngineChoices)
+        if (rawValue(choice) == raw)
+            return choice;
+    return std::nullopt;
+}
+
+Settings::EngineChoice Settings::engineChoice() const {
+    return engineChoiceFromRawValue(string(engineChoiceKey, {})).value_or(EngineChoice::automatic);
+}
+
+void Settings::setEngineChoice(EngineChoice choice) {
+    setString(engineChoiceKey, rawValue(choice));
+}
+
+Tone Settings::defaultTone() const {
+    return Tones::fromRawValue(string(defaultToneKey, {})).value_or(Tone::fixGrammar);
+}
+
+void Settings::setDefaultTone(Tone tone) {
+    setString(defaultToneKey, Tones::rawValue(tone));
+}
+
+QString Settings::ollamaBaseURL() const {
+    return string(ollamaBaseURLKey, OllamaEngine::defaultBaseURL());
+}
+
+QString Settings::ollamaModel() const {
+    return string(ollamaModelKey, OllamaEngine::defaultModel());
+}
+
+KeyboardShortcut Settings::selectionShortcut() const {
+    return shortcut(selectionKeyCodeKey, selectionModifiersKey, defaultSelectionShortcut);
+}
+
+void Settings::setSelectionShortcut(const KeyboardShortcut& shortcut) {
+    setShortcut(shortcut, selectionKeyCodeKey, selectionModifiersKey);
+}
+
+KeyboardShortcut Settings::instantShortcut() const {
+    return shortcut(instantKeyCodeKey, instantModifiersKey, defaultInstantShortcut);
+}
+
+void Settings::setInstantShortcut(const KeyboardShortcut& shortcut) {
+    setShortcut(shortcut, instantKeyCodeKey, instantModifiersKey);
+}
+
+QString Settings::string(const QString& key, const QString& fallback) const {
+    return storedString(*store(), key).value_or(fallback);
+}
+
+void Settings::setString(const QString& key, const QString& value) {
+    store()->setValue(key, value);
+}
+
+KeyboardShortcut Settings::shortcut(const QString& keyKey, const QString& modKey,
+                                    const KeyboardShortcut& fallback) const {
+    const auto settings = store();
+    const std::optional<quint32> keyCode = storedUInt32(*settings, keyKey);
+    if (!keyCode)
+        return fallback;
+    return {*keyCode, storedUInt32(*settings, modKey).value_or(0)};
+}
+
+void Settings::setShortcut(const KeyboardShortcut& shortcut, const QString& keyKey,
+                           const QString& modKey) {
+    {
+        // The store writes itself to disk as it goes out of scope, before anyone hears of the
+        // change, so an observer reading the shortcut sees the new value.
+        const auto settings = store();
+        settings->setValue(keyKey, shortcut.keyCode);
+        settings->setValue(modKey, shortcut.carbonModifiers);
+    }
+    NotificationCenter::defaultCenter().post(shortcutsChanged);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The persisted configuration: engine, default tone, the Ollama server's address and model, and the
+// two global shortcuts. A thin typed layer over the user-defaults store that caches nothing, so
+// every read sees the latest stored value, including one written by another process.
+
+#include "Core/KeyboardShortcut.h"
+#include "Engine/Tone.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+class Settings {
+public:
+    // The stored form of each case is its name; `automatic` is stored as "auto".
+    enum class EngineChoice { automatic, appleOnDevice, ollama };
+    // Every choice, in the order menus list them.
+    static constexpr std::array<EngineChoice, 3> allEngineChoices{
+        EngineChoice::automatic, EngineChoice::appleOnDevice, EngineChoice::ollama};
+
+    // Posted on the default notification center after each shortcut write.
+    static inline const QString shortcutsChanged = QStringLiteral("QuilletShortcutsChanged");
+
+    static constexpr KeyboardShortcut defaultSelectionShortcut{35, KeyboardShortcut::cmdKey |
+                                                                       KeyboardShortcut::optionKey};
+    static constexpr KeyboardShortcut defaultInstantShortcut{
+        35, KeyboardShortcut::cmdKey | KeyboardShortcut::shiftKey | KeyboardShortcut::optionKey};
+
+    // The application's own store, created on first use.
+    static Settings& shared();
+
+    // The user's store: the application's native settings file (on Linux
+    // $XDG_CONFIG_HOME/Quillet/Quillet.conf).
+    Settings();
+    // A store in the INI file at `filePath`, for tests.
+    explicit Settings(QString filePath);
+
+    EngineChoice engineChoice() const;
+    void setEngineChoice(EngineChoice choice);
+    Tone defaultTone() const;
+    void setDefaultTone(Tone tone);
+    // Set only from outside the application; a stored string is taken as it is, even when empty.
+    QString ollamaBaseURL() const;
+    QString ollamaModel() const;
+
+    KeyboardShortcut selectionShortcut() const;
+    void setSelectionShortcut(const KeyboardShortcut& shortcut);
+    KeyboardShortcut instantShortcut() const;
+    void setInstantShortcut(const KeyboardShortcut& shortcut);
+
+    static QString rawValue(EngineChoice choice);
+    // Exact, case-sensitive match of a raw value; anything else is no choice.
+    static std::optional<EngineChoice> engineChoiceFromRawValue(const QString& raw);
+
+private:
+    // A fresh view of the store for every access: QSettings re-reads a file changed on disk.
+    std::unique_ptr<QSettings> store() const;
+    QString string(const QString& key, const QString& fallback) const;
+    void setString(const QString& key, const QString& value);
+    KeyboardShortcut shortcut(const QString& keyKey, const QString& modKey,
+                              const KeyboardShortcut& fallback) const;
+    void setShortcut(const KeyboardShortcut& shortcut, const QString& keyKey,
+                     const QString& modKey);
+
+    QString filePath; // empty for the user's store
+};

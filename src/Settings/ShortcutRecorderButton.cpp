@@ -1,0 +1,107 @@
+#include "Settings/ShortcutRecorderButton.h"
+
+#include "Platform/ReceivedKeyEvent.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace {
+// Delete, Escape and forward delete end a recording; they cannot be a shortcut's key.
+bool isCancelKey(quint16 keyCode) {
+    return keyCode == 51 || keyCode == 53 || keyCode == 117;
+}
+
+constexpr quint32 requiredModifiers =
+    KeyboardShortcut::cmdKey | KeyboardShortcut::optionKey | KeyboardShortcut::controlKey;
+} // namespace
+
+ShortcutRecorderButton::ShortcutRecorderButton(QWidget* parent) : QPushButton(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QPushButton::clicked, this, &ShortcutRecorderButton::toggleRecording);
+    updateTitle();
+}
+
+void ShortcutRecorderButton::updateTitle() {
+    if (recording)
+        setText(QStringLiteral("Type shortcut\u2026"));
+    else if (shortcut)
+        setText(shortcut->desktopDisplayString());
+    else
+        setText(QStringLiteral("Click to record"));
+}
+
+void ShortcutRecorderButton::toggleRecording() {
+    if (recording)
+        stopRecording();
+    else
+        startRecording();
+}
+
+void ShortcutRecorderButton::startRecording() {
+    recording = true;
+    updateTitle();
+    setFocus(Qt::OtherFocusReason);
+    qApp->installEventFilter(this);
+    monitoring = true;
+}
+
+void ShortcutRecorderButton::stopRecording() {
+    recording = false;
+    updateTitle();
+    if (monitoring) {
+        qApp->removeEventFilter(this);
+        monitoring = false;
+    }
+}
+
+bool ShortcutRecorderButton::eventFilter(QObject* watched, QEvent* event) {
+    if (!recording)
+        return QPushButton::eventFilter(watched, event);
+    // Claiming the shortcut check keeps menu and window shortcuts from firing, so the key press
+    // itself arrives here.
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    const auto received = ReceivedKeyEvent::from(*event);
+    if (!received || received->type == ReceivedKeyEvent::Type::keyUp)
+        return QPushButton::eventFilter(watched, event);
+    if (received->type == ReceivedKeyEvent::Type::keyDown)
+        handleKeyDown(*received);
+    return true;
+}
+
+void ShortcutRecorderButton::handleKeyDown(const ReceivedKeyEvent& event) {
+    if (event.keyCode && isCancelKey(*event.keyCode)) {
+        stopRecording();
+        return;
+    }
+    const quint32 modifiers = KeyboardShortcut::carbonModifiersFrom(event.modifierFlags);
+    // A key the system has no code for cannot be registered either.
+    if (!(modifiers & requiredModifiers) || !event.keyCode) {
+        beep();
+        return;
+    }
+    const KeyboardShortcut recorded{*event.keyCode, modifiers};
+    shortcut = recorded;
+    updateTitle();
+    stopRecording();
+    if (onChange)
+        onChange(recorded);
+}
+
+void ShortcutRecorderButton::focusOutEvent(QFocusEvent* event) {
+    if (recording)
+        stopRecording();
+    QPushButton::focusOutEvent(event);
+}
+
+void ShortcutRecorderButton::hideEvent(QHideEvent* event) {
+    if (recording)
+        stopRecording();
+    QPushButton::hideEvent(event);
+}
+
+void ShortcutRecorderButton::beep() {
+    QApplication::beep();
+}

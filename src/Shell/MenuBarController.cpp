@@ -1,0 +1,210 @@
+#include "Shell/MenuBarController.h"
+
+#include "Engine/FoundationModelsEngine.h"
+#include "Platform/Alerts.h"
+#include "Platform/LanguageModel.h"
+#include "Platform/MainQueue.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/Platform.h"
+#include "Settings/PreferencesWindowController.h"
+#include "Settings/Settings.h"
+#include "Text/Permissions.h"
+#include "Updates/UpdateDialogs.h"
+#include "Workflow/PolishAlerts.h"
+#include "Workflow/PolishCoordinator.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPointer>
+
+namespace {
+
+const QString idleDescription = QStringLiteral("Quillet");
+const QString busyDescription = QStringLiteral("Quillet (working)");
+
+QString engineTitle(Settings::EngineChoice choice) {
+    switch (choice) {
+    case Settings::EngineChoice::automatic:
+        return QStringLiteral("Automatic");
+    case Settings::EngineChoice::appleOnDevice:
+        return QStringLiteral("Apple On-Device");
+    case Settings::EngineChoice::ollama:
+        return QStringLiteral("Ollama (local)");
+    }
+    Q_UNREACHABLE();
+}
+
+QString toneTitle(Tone tone) {
+    switch (tone) {
+    case Tone::fixGrammar:
+        return QStringLiteral("Fix Grammar");
+    case Tone::professional:
+        return QStringLiteral("Professional");
+    case Tone::friendly:
+        return QStringLiteral("Friendly");
+    case Tone::concise:
+        return QStringLiteral("Concise");
+    }
+    Q_UNREACHABLE();
+}
+
+// Qt reads a lone "&" in an item's text as the mark of its access key; the titles mean the
+// character itself.
+QString menuText(const QString& title) {
+    return QString(title).replace(u'&', QStringLiteral("&&"));
+}
+
+// A submenu item with one entry per choice, each carrying its raw value as its represented
+// object; the current choice is checked, and choosing an entry hands it to `select`.
+template <typename Choice, typename Choices, typename Title, typename Raw, typename Select>
+QAction* choiceMenuItem(QMenu& parent, const QString& title, const Choices& choices, Choice current,
+                        Title choiceTitle, Raw rawValue, Select select) {
+    auto* submenu = new QMenu(title, &parent);
+    for (Choice choice : choices) {
+        QAction* item = submenu->addAction(menuText(choiceTitle(choice)));
+        item->setData(rawValue(choice));
+        item->setCheckable(true);
+        item->setChecked(choice == current);
+        QObject::connect(item, &QAction::triggered, submenu, [item, select] { select(*item); });
+    }
+    return submenu->menuAction();
+}
+
+} // namespace
+
+MenuBarController::MenuBarController(PolishCoordinator& coordinator, Settings& settings)
+    : coordinator(coordinator), settings(settings),
+      idleImage(QStringLiteral(":/symbols/wand.and.stars.svg")),
+      busyImage(QStringLiteral(":/symbols/wand.and.rays.svg")) {
+    showBusy(false);
+    connect(&busyCount, &BusyCount::busyChanged, this, &MenuBarController::showBusy);
+    coordinator.onBusyChanged = [controller = QPointer(this)](bool busy) {
+        if (controller)
+            controller->busyCount.report(busy);
+    };
+    connect(&trayMenu, &QMenu::aboutToShow, this, &MenuBarController::menuNeedsUpdate);
+    trayMenu.installEventFilter(this);
+    trayIcon.setContextMenu(&trayMenu);
+    trayIcon.show();
+}
+
+void MenuBarController::showBusy(bool busy) {
+    trayIcon.setIcon(busy ? busyImage : idleImage);
+    trayIcon.setToolTip(busy ? busyDescription : idleDescription);
+}
+
+bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {
+    // Qt takes the shortcuts of a menu's items only from a window's menu bar, so the open tray menu
+    // answers its own.
+    if (event->type() == QEvent::KeyPress) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (QAction* action : trayMenu.actions()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                trayMenu.hide();
+                action->trigger();
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MenuBarController::menuNeedsUpdate() {
+    // Clearing drops the menu's own items; the submenus of the last opening go with it.
+    trayMenu.clear();
+    qDeleteAll(trayMenu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+    addItem(QStringLiteral("Polish Clipboard Text"), &MenuBarController::polishClipboard);
+    addItem(QStringLiteral("Polish Selected Text (%1)")
+                .arg(settings.selectionShortcut().desktopDisplayString()),
+            &MenuBarController::polishSelection);
+    addItem(QStringLiteral("Polish & Replace Now (%1)")
+                .arg(settings.instantShortcut().desktopDisplayString()),
+            &MenuBarController::polishInstant);
+    trayMenu.addSeparator();
+    trayMenu.addAction(engineMenuItem());
+    trayMenu.addAction(toneMenuItem());
+    addItem(QStringLiteral("Shortcuts…"), &MenuBarController::openShortcuts);
+    trayMenu.addSeparator();
+    addItem(QStringLiteral("On-Device Model Status…"), &MenuBarController::showModelStatus);
+    addItem(QStringLiteral("Accessibility Settings…"), &MenuBarController::openAccessibility);
+    addItem(QStringLiteral("Check for Updates…"), &MenuBarController::checkForUpdates);
+    trayMenu.addSeparator();
+    QAction* quit =
+        trayMenu.addAction(QStringLiteral("Quit Quillet"), qApp, &QCoreApplication::quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void MenuBarController::addItem(const QString& title, void (MenuBarController::*action)()) {
+    // The action runs on the next turn of the main queue, once the menu has finished with the
+    // click: an alert's nested loop or a window then never runs inside the menu's activation, and
+    // a menu rebuilt meanwhile frees no item still in use.
+    connect(trayMenu.addAction(menuText(title)), &QAction::triggered, this,
+            [controller = QPointer(this), action] {
+                Platform::mainQueue().post([controller, action] {
+                    if (controller)
+                        (controller->*action)();
+                });
+            });
+}
+
+QAction* MenuBarController::engineMenuItem() {
+    return choiceMenuItem(trayMenu, QStringLiteral("Engine"), Settings::allEngineChoices,
+                          settings.engineChoice(), engineTitle, Settings::rawValue,
+                          [this](const QAction& item) { selectEngine(item); });
+}
+
+QAction* MenuBarController::toneMenuItem() {
+    return choiceMenuItem(trayMenu, QStringLiteral("Default Tone"), Tones::all,
+                          settings.defaultTone(), toneTitle, Tones::rawValue,
+                          [this](const QAction& item) { selectTone(item); });
+}
+
+void MenuBarController::selectEngine(const QAction& item) {
+    if (const auto choice = Settings::engineChoiceFromRawValue(item.data().toString()))
+        settings.setEngineChoice(*choice);
+}
+
+void MenuBarController::selectTone(const QAction& item) {
+    if (const auto tone = Tones::fromRawValue(item.data().toString()))
+        settings.setDefaultTone(*tone);
+}
+
+void MenuBarController::polishSelection() {
+    coordinator.polishFromHotKey();
+}
+
+void MenuBarController::polishInstant() {
+    coordinator.polishInstant();
+}
+
+void MenuBarController::openShortcuts() {
+    PreferencesWindowController::shared().show();
+}
+
+void MenuBarController::openAccessibility() {
+    Permissions::openAccessibilitySettings();
+}
+
+void MenuBarController::checkForUpdates() {
+    UpdateDialogs::checkForUpdates();
+}
+
+void MenuBarController::polishClipboard() {
+    // Whitespace alone is the coordinator's to ignore; only no text at all gets the alert.
+    if (const std::optional<QString> text = Platform::pasteboard().string();
+        text && !text->isEmpty()) {
+        coordinator.polish(*text);
+        return;
+    }
+    Platform::alerts().runModal(PolishAlerts::clipboardEmpty());
+}
+
+void MenuBarController::showModelStatus() {
+    const PolishAlerts::OnDeviceStatus status =
+        FoundationModelsEngine::appleIntelligenceStatus(Platform::languageModel().availability());
+    if (Platform::alerts().runModal(PolishAlerts::onDeviceModelStatus(status)) ==
+            Alerts::firstButton &&
+        PolishAlerts::onDeviceModelHasSettings(status))
+        Permissions::openAppleIntelligenceSettings();
+}

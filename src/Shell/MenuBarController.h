@@ -1,0 +1,57 @@
+#pragma once
+// The tray icon and its menu, the application's only permanent presence. The menu starts both
+// polish flows and polishes the clipboard, switches the engine and the default tone, opens the
+// Shortcuts window, reports the on-device model's status, opens the accessibility settings, checks
+// for updates and quits. It is rebuilt from the settings each time it opens, so it always shows the
+// current values. The wand shows whether an instant run is working.
+
+#include "Core/BusyCount.h"
+
+#include <QIcon>
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+class QAction;
+class PolishCoordinator;
+class Settings;
+
+class MenuBarController : public QObject {
+    Q_OBJECT
+
+public:
+    // Takes over the coordinator's busy reports for the icon.
+    MenuBarController(PolishCoordinator& coordinator, Settings& settings);
+
+    QSystemTrayIcon& statusItem() { return trayIcon; }
+    QMenu& menu() { return trayMenu; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void menuNeedsUpdate();
+    // Adds an item that calls `action` once the menu is done with the click.
+    void addItem(const QString& title, void (MenuBarController::*action)());
+    QAction* engineMenuItem();
+    QAction* toneMenuItem();
+    void showBusy(bool busy);
+
+    void polishClipboard();
+    void polishSelection();
+    void polishInstant();
+    void selectEngine(const QAction& item);
+    void selectTone(const QAction& item);
+    void openShortcuts();
+    void showModelStatus();
+    void openAccessibility();
+    void checkForUpdates();
+
+    QSystemTrayIcon trayIcon;
+    PolishCoordinator& coordinator;
+    Settings& settings;
+    QIcon idleImage;
+    QIcon busyImage;
+    BusyCount busyCount;
+    QMenu trayMenu;
+};

@@ -1,0 +1,198 @@
+#include "Text/TextReplace.h"
+
+#include "Core/Graphemes.h"
+#include "Core/KeyCodes.h"
+#include "Core/Log.h"
+#include "Platform/MainQueue.h"
+#include "Platform/Platform.h"
+#include "Platform/SyntheticInput.h"
+#include "Platform/Workspace.h"
+#include "Text/CommandKeystroke.h"
+#include "Text/PasteboardHelper.h"
+
+#include <QVariant>
+
+namespace {
+
+constexpr double restoreDelay = 0.3;
+// Menu bar items, their menus, the items, and two levels of submenus below them.
+constexpr int menuSearchDepthLimit = 4;
+
+} // namespace
+
+void TextReplace::replace(const QString& text) {
+    if (accessibilityReplace(text)) {
+        Log::replace().info(QStringLiteral("Replaced via Accessibility set-value (%1 chars)")
+                                .arg(Graphemes::count(text)));
+        return;
+    }
+    Log::replace().info(
+        QStringLiteral("AX set-value unavailable on focused field; using paste fallback"));
+    pasteReplace(text);
+}
+
+bool TextReplace::accessibilityReplace(const QString& text) {
+    Accessibility& accessibility = Platform::accessibility();
+    const ElementHandle focused = accessibility.focusedElement();
+    if (!focused)
+        return false;
+    const QString selectedTextAttribute = QStringLiteral("AXSelectedText");
+    if (!accessibility.isAttributeSettable(focused, selectedTextAttribute))
+        return false;
+
+    const auto valueBefore = fieldValue(focused);
+    const auto selectedBefore = selectedText(focused);
+    if (accessibility.setAttributeValue(focused, selectedTextAttribute, text) !=
+        AccessibilityCode::success)
+        return false;
+
+    // Some fields report success and change nothing; only a visible change, or nothing to compare
+    // against, counts as done.
+    if (selectedBefore == text || !valueBefore)
+        return true;
+    const auto valueAfter = fieldValue(focused);
+    if (!valueAfter || *valueAfter != *valueBefore)
+        return true;
+    Log::replace().info(QStringLiteral(
+        "AX set-value returned success but field is unchanged; falling back to paste"));
+    return false;
+}
+
+void TextReplace::pasteReplace(const QString& text) {
+    const Log::Channel& log = Log::replace();
+    const auto frontmost = Platform::workspace().frontmostApplication();
+    const auto identifier = bundleIdentifierOf(frontmost);
+    const bool secureInput = Platform::input().isSecureInputEnabled();
+    log.info(
+        QStringLiteral("Paste fallback. frontmost=%1 secureInput=%2")
+            .arg(identifier.value_or(QStringLiteral("unknown")), QVariant(secureInput).toString()));
+
+    const auto restore = borrowClipboard();
+    Pasteboard& pasteboard = Platform::pasteboard();
+    pasteboard.clearContents();
+    pasteboard.setString(text);
+
+    if (performMenuPaste()) {
+        log.info(QStringLiteral("Pasted via Edit>Paste menu action (AX)"));
+        scheduleRestore(restore);
+        return;
+    }
+    log.info(QStringLiteral("Menu paste unavailable; trying synthesized Cmd+V"));
+    if (secureInput) {
+        // The keystroke would not arrive: the text stays on the clipboard to be pasted by hand.
+        log.error(QStringLiteral(
+            "Secure Input active: synthesized Cmd+V is blocked. Left text on clipboard."));
+        if (onSecureInputBlocked)
+            onSecureInputBlocked();
+        return;
+    }
+    log.info(QStringLiteral("Pasting via synthesized Cmd+V"));
+    CommandKeystroke::waitForModifierRelease();
+    CommandKeystroke::post(VirtualKey::v);
+    scheduleRestore(restore);
+}
+
+std::shared_ptr<TextReplace::PendingRestore> TextReplace::borrowClipboard() {
+    // A paste within 0.3 s of the last one finds our own text on the clipboard: the user's
+    // clipboard is the one the earlier paste still has to put back, so this paste takes that job
+    // over.
+    auto restore = std::make_shared<PendingRestore>();
+    if (const auto previous = pendingRestore.lock(); previous && previous->due) {
+        restore->snapshot = std::move(previous->snapshot);
+        previous->due = false;
+    } else {
+        restore->snapshot = PasteboardHelper::snapshot();
+    }
+    pendingRestore = restore;
+    return restore;
+}
+
+void TextReplace::scheduleRestore(const std::shared_ptr<PendingRestore>& restore) {
+    Platform::mainQueue().postAfter(restoreDelay, [restore] {
+        if (!restore->due)
+            return;
+        restore->due = false;
+        PasteboardHelper::restore(restore->snapshot);
+    });
+}
+
+bool TextReplace::performMenuPaste() {
+    const Log::Channel& log = Log::replace();
+    Workspace& workspace = Platform::workspace();
+    const auto frontmost = workspace.frontmostApplication();
+    // Pressing our own Paste item would paste into our own window.
+    if (!frontmost || frontmost->bundleIdentifier() == workspace.ownBundleIdentifier()) {
+        log.info(QStringLiteral("Menu paste: no eligible frontmost app"));
+        return false;
+    }
+    Accessibility& accessibility = Platform::accessibility();
+    const auto menuBar =
+        accessibility
+            .copyAttributeValue(accessibility.applicationElement(frontmost->processId()),
+                                QStringLiteral("AXMenuBar"))
+            .as<ElementHandle>();
+    if (!menuBar || !*menuBar) {
+        log.info(QStringLiteral("Menu paste: no AX menu bar"));
+        return false;
+    }
+    const ElementHandle item = findPasteItem(*menuBar, 0);
+    if (!item) {
+        log.info(QStringLiteral("Menu paste: Cmd+V Paste item not found in menu"));
+        return false;
+    }
+    const int code = accessibility.performAction(item, QStringLiteral("AXPress"));
+    if (code != AccessibilityCode::success) {
+        log.error(QStringLiteral("Menu paste: AXPress failed (code %1)").arg(code));
+        return false;
+    }
+    return true;
+}
+
+ElementHandle TextReplace::findPasteItem(const ElementHandle& element, int depth) {
+    if (depth > menuSearchDepthLimit)
+        return nullptr;
+    const auto children = Platform::accessibility()
+                              .copyAttributeValue(element, QStringLiteral("AXChildren"))
+                              .as<std::vector<ElementHandle>>();
+    if (!children)
+        return nullptr;
+    for (const ElementHandle& child : *children) {
+        if (!child)
+            continue;
+        if (isPasteItem(child))
+            return child;
+        if (ElementHandle found = findPasteItem(child, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+bool TextReplace::isPasteItem(const ElementHandle& element) {
+    Accessibility& accessibility = Platform::accessibility();
+    const auto cmdChar =
+        accessibility.copyAttributeValue(element, QStringLiteral("AXMenuItemCmdChar"))
+            .as<QString>();
+    if (!cmdChar || cmdChar->toLower() != QLatin1String("v"))
+        return false;
+    // 0 is Command alone; anything else is another paste (Command-Option-Shift-V and the like).
+    const auto modifiers =
+        accessibility.copyAttributeValue(element, QStringLiteral("AXMenuItemCmdModifiers"))
+            .as<qint64>();
+    if (modifiers && *modifiers != 0)
+        return false;
+    return accessibility.copyAttributeValue(element, QStringLiteral("AXEnabled"))
+        .as<bool>()
+        .value_or(true);
+}
+
+std::optional<QString> TextReplace::fieldValue(const ElementHandle& element) {
+    return Platform::accessibility()
+        .copyAttributeValue(element, QStringLiteral("AXValue"))
+        .as<QString>();
+}
+
+std::optional<QString> TextReplace::selectedText(const ElementHandle& element) {
+    return Platform::accessibility()
+        .copyAttributeValue(element, QStringLiteral("AXSelectedText"))
+        .as<QString>();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Every alert of the polish flows and of the tray menu's own dialogs, built fresh for each showing:
+// what went wrong and, where a setting would help, a button to open it. The coordinator and the
+// tray menu show them; the texts live only here.
+
+#include "Engine/FoundationModelsEngine.h"
+#include "Platform/Alerts.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace PolishAlerts {
+
+using OnDeviceStatus = FoundationModelsEngine::AppleIntelligenceStatus;
+
+// The flows' own reports, each with the application's name as the title and a single "OK".
+Alert noSelection();
+// `message` is the error's user-facing text.
+Alert polishFailed(const QString& message);
+Alert emptyResult();
+Alert noAppToPasteInto();
+// `appName` is the source application's name, when it has one.
+Alert couldNotRefocus(const std::optional<QString>& appName);
+
+// The guidance: "Open Settings" first where there is a setting to open.
+Alert accessibilityNeeded();
+Alert secureInputBlocked();
+// None for `available`, which needs no guidance.
+std::optional<Alert> onDeviceModelGuidance(OnDeviceStatus status);
+// Whether the on-device guidance for `status` offers a setting to open: all but an unsupported
+// computer's (whose one button is "OK") and an available model's.
+bool onDeviceModelHasSettings(OnDeviceStatus status);
+
+// The tray menu's dialogs.
+Alert clipboardEmpty();
+// The on-device model's status: the guidance's texts as a report, "Open Settings" and "Close"
+// where there is a setting to open.
+Alert onDeviceModelStatus(OnDeviceStatus status);
+
+} // namespace PolishAlerts

@@ -1,0 +1,96 @@
+#pragma once
+// Turns every trigger into the chain capture, engine readiness, then the preview panel or an
+// immediate replacement, and back into the source application. Every failure the user can act on
+// ends in an alert saying what happened and, where a setting would help, offering to open it.
+// Everything here runs on the main thread; the waits are callbacks through the main queue.
+
+#include "Engine/FoundationModelsEngine.h"
+#include "Overlay/OverlayController.h"
+#include "Platform/Workspace.h"
+#include "Text/TextCapture.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AppFocusTracker;
+class EngineProvider;
+class PolishEngine;
+class Settings;
+class TextReplace;
+
+class PolishCoordinator final : public QObject {
+    Q_OBJECT
+
+public:
+    // Attempts to bring the source application back, and the pauses of that chain.
+    static constexpr int initialAttempts = 40;
+    static constexpr double retryInterval = 0.03;
+    static constexpr double settleDelay = 0.12;
+
+    // Over the shared settings and focus tracker.
+    PolishCoordinator();
+    // Over the given settings and focus tracker; the engine provider, when given, replaces the one
+    // built over the settings.
+    PolishCoordinator(Settings& settings, AppFocusTracker& focusTracker,
+                      std::shared_ptr<EngineProvider> engineProvider = nullptr);
+    ~PolishCoordinator() override;
+
+    // Polish and preview the current selection.
+    void polishFromHotKey();
+    // Polish the current selection and replace it at once.
+    void polishInstant();
+    // Polish and preview text handed in directly (the clipboard, the Services entry).
+    void polish(const QString& text);
+
+    // Told true when an instant run starts and false when it ends. A cancelled run reports false
+    // while a newer one may still work, so whoever shows it counts (BusyCount).
+    std::function<void(bool)> onBusyChanged;
+
+    // The guidance alerts; each blocks in its modal alert until the user answers.
+    void promptForAccessibility();
+    void notifySecureInputBlocked();
+    void presentAppleIntelligenceGuidance(FoundationModelsEngine::AppleIntelligenceStatus status);
+
+    // Brings the source application to the front, waiting for it in short retries, and replaces
+    // the selection once it has settled; leaves the text on the clipboard when it cannot.
+    void reactivateThenReplace(const QString& text, int attemptsRemaining);
+
+    // The preview panel shown now, if any.
+    OverlayPanel* previewPanel() const { return overlay.panel(); }
+
+private:
+    struct InstantRun;
+    enum class Flow { preview, instant };
+
+    void captureFlow(Flow flow);
+    void captureSourceApp();
+    // Answers whether the chosen engine can serve now, after showing guidance when it cannot.
+    void ensureEngineReady(std::function<void(bool)> done);
+    // Starts the flow's own step once the engine is known to be ready, holding this weakly.
+    void startWhenEngineReady(Flow flow, const QString& text);
+    void present(const QString& text);
+    void polishAndReplace(const QString& text);
+    void consumeInstant(const std::shared_ptr<InstantRun>& run,
+                        std::unique_ptr<PolishEngine> engine, const QString& text, Tone tone);
+    void finishInstant(const std::shared_ptr<InstantRun>& run);
+    void endInstant(const std::shared_ptr<InstantRun>& run);
+    void cancelInstant(const std::shared_ptr<InstantRun>& run);
+    // Closes the preview, then returns to the source application and replaces, if still trusted.
+    void returnAndReplace(const QString& text);
+    void leaveOnClipboard(const QString& text);
+    void reportBusy(bool busy);
+    const std::shared_ptr<TextReplace>& replacerInstance();
+    const std::shared_ptr<EngineProvider>& engineProviderInstance();
+
+    Settings& settings;
+    TextCapture capture;
+    std::shared_ptr<TextReplace> replacer;
+    std::shared_ptr<EngineProvider> engineProvider;
+    OverlayController overlay;
+    ApplicationHandle sourceApp;
+    std::shared_ptr<InstantRun> instantTask;
+    AppFocusTracker& focusTracker;
+};

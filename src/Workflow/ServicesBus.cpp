@@ -1,0 +1,38 @@
+#include "Workflow/ServicesBus.h"
+
+#include <QDBusConnectionInterface>
+
+ServicesBus::ServicesBus(Handler handler) : handler(std::move(handler)) {}
+
+ServicesBus::~ServicesBus() {
+    if (claimed) {
+        claimed->unregisterService(serviceName);
+        claimed->unregisterObject(objectPath);
+    }
+}
+
+ServicesBus::Claim ServicesBus::claim(QDBusConnection connection) {
+    if (!connection.isConnected())
+        return Claim::noBus;
+    // The entry comes first: a call that started this process is delivered the moment the name is
+    // taken.
+    if (!connection.registerObject(objectPath, this, QDBusConnection::ExportAllSlots))
+        return Claim::noBus;
+    if (!connection.registerService(serviceName)) {
+        connection.unregisterObject(objectPath);
+        const bool heldElsewhere = connection.interface()->isServiceRegistered(serviceName);
+        return heldElsewhere ? Claim::alreadyRunning : Claim::noBus;
+    }
+    claimed = connection;
+    return Claim::claimed;
+}
+
+void ServicesBus::polishText(const QString& text) {
+    if (text.size() > maximumTextLength) {
+        sendErrorReply(textTooLongError,
+                       QStringLiteral("The selected text is too long to polish."));
+        return;
+    }
+    if (const std::optional<QString> error = handler(text))
+        sendErrorReply(noTextError, *error);
+}

@@ -1,0 +1,155 @@
+#include "Settings/PreferencesWindowController.h"
+
+#include "Core/NotificationCenter.h"
+#include "Settings/Settings.h"
+#include "Settings/ShortcutRecorderButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using K = KeyboardShortcut;
+
+// The window on a settings file of its own, counting the shortcut-change notifications.
+class PreferencesWindowTest : public testing::Test {
+protected:
+    QTemporaryDir folder;
+    QString path = folder.filePath("Quillet.conf");
+    Settings settings{path};
+    PreferencesWindowController controller{settings};
+    QObject observing;
+    int notifications = 0;
+
+    void SetUp() override {
+        NotificationCenter::defaultCenter().addObserver(Settings::shortcutsChanged, &observing,
+                                                        [this] { ++notifications; });
+    }
+
+    void showAndActivate() {
+        controller.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window()));
+    }
+    void record(ShortcutRecorderButton& recorder, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(&recorder, Qt::LeftButton);
+        QTest::keyClick(&recorder, key, modifiers);
+    }
+    QWidget* labelled(const QString& text) const {
+        for (auto* label : controller.window().findChildren<QLabel*>())
+            if (label->text() == text)
+                return label;
+        for (auto* button : controller.window().findChildren<QPushButton*>())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    }
+};
+
+TEST_F(PreferencesWindowTest, ATitledFixedWindowWithTheControlsStackedFromTheTop) {
+    showAndActivate();
+    QWidget& window = controller.window();
+    EXPECT_EQ(window.windowTitle(), "Quillet Shortcuts");
+    EXPECT_EQ(window.size(), QSize(460, 240));
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_EQ(window.frameGeometry().center(), screenCentre);
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+
+    QWidget* heading = labelled("Global shortcuts");
+    QWidget* explanation =
+        labelled("Click a field and press a new combination. It must include Ctrl, Alt or Super. "
+                 "Press Esc to cancel or Delete to keep the current one.");
+    QWidget* preview = labelled("Polish & preview:");
+    QWidget* instant = labelled("Polish & replace now:");
+    QWidget* restore = labelled("Restore Defaults");
+    ASSERT_TRUE(heading && explanation && preview && instant && restore);
+    EXPECT_TRUE(heading->font().bold());
+    EXPECT_EQ(heading->font().pointSizeF(), 14);
+    EXPECT_EQ(explanation->font().pointSizeF(), 11);
+
+    auto frame = [&](QWidget* widget) {
+        return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    };
+    ShortcutRecorderButton& selection = controller.selectionRecorder();
+    ShortcutRecorderButton& instantRecorder = controller.instantRecorder();
+    EXPECT_EQ(frame(heading).topLeft(), QPoint(24, 24));
+    const int gridTop = frame(&selection).top();
+    EXPECT_EQ(gridTop, frame(heading).bottom() + 1 + 16);
+    EXPECT_EQ(frame(&instantRecorder).top(), frame(&selection).bottom() + 1 + 12);
+    EXPECT_EQ(frame(explanation).top(), frame(&instantRecorder).bottom() + 1 + 8);
+    EXPECT_EQ(frame(restore).top(), frame(explanation).bottom() + 1 + 16);
+    EXPECT_EQ(frame(restore).left(), 24);
+    EXPECT_LE(frame(explanation).right(), 460 - 24);
+    EXPECT_EQ(selection.width(), 170);
+    EXPECT_EQ(instantRecorder.width(), 170);
+    EXPECT_EQ(frame(preview).right(), frame(instant).right()) << "labels end on one edge";
+    EXPECT_EQ(frame(&selection).left(), frame(preview).right() + 1 + 12);
+}
+
+TEST_F(PreferencesWindowTest, ShowsTheStoredValuesEvenWhenChangedBehindItsBack) {
+    showAndActivate();
+    EXPECT_EQ(controller.selectionRecorder().text(), "Ctrl+Alt+P");
+    EXPECT_EQ(controller.instantRecorder().text(), "Ctrl+Alt+Shift+P");
+    controller.window().close();
+
+    Settings elsewhere{path};
+    elsewhere.setSelectionShortcut({49, K::controlKey});
+    elsewhere.setInstantShortcut({40, K::cmdKey | K::shiftKey});
+    showAndActivate();
+    EXPECT_EQ(controller.selectionRecorder().text(), "Super+Space");
+    EXPECT_EQ(controller.instantRecorder().text(), "Ctrl+Shift+K");
+}
+
+TEST_F(PreferencesWindowTest, SavesEachRecordingAtOnceEvenTheSameForBoth) {
+    showAndActivate();
+    record(controller.selectionRecorder(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(notifications, 1);
+    record(controller.instantRecorder(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(notifications, 2);
+    const KeyboardShortcut both{40, K::cmdKey | K::optionKey};
+    EXPECT_EQ(settings.selectionShortcut(), both);
+    EXPECT_EQ(settings.instantShortcut(), both);
+}
+
+TEST_F(PreferencesWindowTest, RestoreDefaultsStoresBothWithANotificationEachAndShowsThem) {
+    settings.setSelectionShortcut({49, K::controlKey});
+    settings.setInstantShortcut({40, K::cmdKey});
+    showAndActivate();
+    notifications = 0;
+
+    QTest::mouseClick(labelled("Restore Defaults"), Qt::LeftButton);
+    EXPECT_EQ(notifications, 2);
+    EXPECT_EQ(settings.selectionShortcut(), Settings::defaultSelectionShortcut);
+    EXPECT_EQ(settings.instantShortcut(), Settings::defaultInstantShortcut);
+    EXPECT_EQ(controller.selectionRecorder().text(), "Ctrl+Alt+P");
+    EXPECT_EQ(controller.instantRecorder().text(), "Ctrl+Alt+Shift+P");
+}
+
+TEST_F(PreferencesWindowTest, ClosingHidesTheSameWindowAndEndsARecording) {
+    showAndActivate();
+    QWidget* window = &controller.window();
+    ShortcutRecorderButton* selection = &controller.selectionRecorder();
+    QTest::mouseClick(selection, Qt::LeftButton);
+    ASSERT_TRUE(selection->isRecording());
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(selection->isRecording());
+    EXPECT_EQ(notifications, 0);
+
+    showAndActivate();
+    EXPECT_EQ(&controller.window(), window);
+    EXPECT_EQ(&controller.selectionRecorder(), selection);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(selection->text(), "Ctrl+Alt+P");
+}
+
+} // namespace

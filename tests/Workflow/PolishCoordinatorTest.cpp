@@ -1,0 +1,575 @@
+#include "Workflow/PolishCoordinator.h"
+
+#include "Core/BusyCount.h"
+#include "Engine/PolishEngine.h"
+#include "Overlay/OverlayViewModel.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
+#include "Platform/Simulated/SimulatedAlerts.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedLanguageModel.h"
+#include "Platform/Simulated/SimulatedMainQueue.h"
+#include "Platform/Simulated/SimulatedPasteboard.h"
+#include "Platform/Simulated/SimulatedSyntheticInput.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
+#include "Settings/Settings.h"
+#include "Text/AppFocusTracker.h"
+#include "support/LogCapture.h"
+#include "support/RichClipboard.h"
+#include "support/ScriptedEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+using Choice = Settings::EngineChoice;
+using Reason = LanguageModel::UnavailableReason;
+
+LoggedLine info(const char* channel, const QString& message) {
+    return {QString::fromLatin1(channel), QtInfoMsg, message};
+}
+LoggedLine error(const char* channel, const QString& message) {
+    return {QString::fromLatin1(channel), QtCriticalMsg, message};
+}
+
+Alert flowAlert(const QString& text) {
+    return {"Quillet", text, AlertStyle::informational, {}};
+}
+
+const Alert accessibilityPrompt{
+    "Accessibility access needed",
+    "Quillet needs the desktop's accessibility service to read and replace your selected "
+    "text.\n\nTurn it on in your desktop's settings under Accessibility, or run: gsettings set "
+    "org.gnome.desktop.interface toolkit-accessibility true\n\nApplications that were already "
+    "open may need to be restarted before Quillet can read them.",
+    AlertStyle::warning,
+    {"Open Settings", "Cancel"}};
+const Alert secureInputAlert{
+    "Couldn't paste the polished text automatically",
+    "Another application is holding the keyboard, which blocks apps from typing or pasting on "
+    "your behalf. It's normally a password or login prompt, but some apps keep the keyboard "
+    "grabbed by mistake.\n\nYour polished text is on the clipboard — just press Ctrl+V to paste "
+    "it.\n\nTo stop this from happening again, close whatever holds the keyboard: a password "
+    "prompt, a screen locker, or a virtual-machine or remote-desktop window that captured it.",
+    AlertStyle::warning,
+    {}};
+const Alert notEnabledGuidance{
+    "Turn on Apple Intelligence",
+    "Quillet rewrites your text on-device using Apple Intelligence, but it's currently turned "
+    "off.\n\nOpen System Settings › Apple Intelligence & Siri, turn on Apple Intelligence, then "
+    "try again.\n\nPrefer not to use it? You can switch the engine to a local Ollama model from "
+    "the tray icon.",
+    AlertStyle::warning,
+    {"Open Settings", "Not Now"}};
+const Alert modelNotReadyGuidance{
+    "Apple Intelligence is getting ready",
+    "Apple Intelligence is on, but it's still downloading or preparing its on-device model. This "
+    "can take a few minutes after you first enable it or update macOS.\n\nWait a little and try "
+    "again. You can check progress in System Settings › Apple Intelligence & Siri.",
+    AlertStyle::warning,
+    {"Open Settings", "Not Now"}};
+const Alert notEligibleGuidance{
+    "Apple Intelligence isn't available on this computer",
+    "This computer doesn't support Apple Intelligence (it needs Apple silicon and a supported "
+    "region and language).\n\nYou can still use Quillet with a local model: install Ollama from "
+    "https://ollama.com, then set the engine to Ollama from the tray icon.",
+    AlertStyle::warning,
+    {"OK"}};
+const QString noSelectionText = "Select some text first, then trigger Polish Text.";
+const QString emptyResultText = "Couldn't polish the text (the engine returned nothing). Try "
+                                "again, or switch engine/tone from the tray menu.";
+const QUrl accessibilityPane(
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+const QUrl modelPane("x-apple.systempreferences:com.apple.Siri-Settings.extension");
+
+// The whole selection, blank lines included, gives way to the rewrite.
+const QString originalValue = "Say:\n\ni has a apple.\n\nBye";
+const QString replacedValue = "Say:I have an apple.Bye";
+
+// An error the engines do not raise themselves: only a generic description.
+class PlainError final : public Error {
+public:
+    QString description() const override { return "The operation couldn't be completed."; }
+};
+
+// A desktop with an editor in front whose field has "i has a apple." selected between blank
+// lines, a user's clipboard, and a coordinator over scripted engines with Ollama chosen.
+class PolishCoordinatorTest : public testing::Test {
+protected:
+    void SetUp() override {
+        settings.setEngineChoice(Choice::ollama);
+        settings.setDefaultTone(Tone::professional);
+        editor->focus(field);
+        desktop.workspace().bringToFront(editor);
+        RichClipboard::put(desktop.pasteboard());
+        userClipboard = desktop.pasteboard().items();
+    }
+
+    SimulatedMainQueue& queue() { return desktop.mainQueue(); }
+    std::vector<Alert> alerts() { return desktop.alerts().shownAlerts(); }
+    const ScriptedRequests& requests() const { return *provider->requests; }
+    // Serves the queue, worker threads included, until request `index` has been made.
+    ScriptedRequest& request(std::size_t index) {
+        EXPECT_TRUE(queue().runUntil([&] { return requests().size() > index; }));
+        if (requests().size() <= index)
+            throw std::runtime_error("no such request");
+        return *requests()[index];
+    }
+    OverlayViewModel& preview() {
+        EXPECT_NE(coordinator.previewPanel(), nullptr);
+        if (!coordinator.previewPanel())
+            throw std::runtime_error("no preview");
+        return coordinator.previewPanel()->viewModel();
+    }
+    void bringQuilletToFront() {
+        desktop.workspace().bringToFront(desktop.workspace().ownApplication());
+    }
+    std::vector<QString> messages(const char* channel) const {
+        return log.messages(QString::fromLatin1(channel));
+    }
+
+    SimulatedDesktop desktop;
+    LogCapture log;
+    QTemporaryDir folder;
+    Settings settings{folder.filePath("Quillet.conf")};
+    AppFocusTracker tracker;
+    std::shared_ptr<ScriptedEngineProvider> provider = std::make_shared<ScriptedEngineProvider>();
+    PolishCoordinator coordinator{settings, tracker, provider};
+    std::shared_ptr<SimulatedApplication> editor =
+        desktop.workspace().launch(QStringLiteral("com.example.Editor"), QStringLiteral("Editor"));
+    // "Say:" then the selection, with a blank line on each side.
+    std::shared_ptr<SimulatedTextField> field =
+        std::make_shared<SimulatedTextField>(originalValue, TextRange{4, 18});
+    std::vector<PasteboardItem> userClipboard;
+};
+
+TEST_F(PolishCoordinatorTest, PreviewFlowReplacesTheSelectionOnceTheEditorIsBackInFront) {
+    coordinator.polishFromHotKey();
+    ScriptedRequest& rewrite = request(0);
+    EXPECT_EQ(rewrite.text, "i has a apple.") << "trimmed before the engine sees it";
+    EXPECT_EQ(rewrite.tone, Tone::professional);
+    EXPECT_EQ(preview().originalText(), "i has a apple.");
+    EXPECT_EQ(messages("polish"),
+              (std::vector<QString>{"Trigger: polish+preview",
+                                    "Captured selection (14 chars) from com.example.Editor"}));
+
+    rewrite.producer.yield("I have an apple.");
+    rewrite.producer.finish();
+    queue().runUntilIdle();
+    ASSERT_TRUE(preview().canAccept());
+
+    // The panel took the focus; Return accepts.
+    bringQuilletToFront();
+    const double acceptedAt = queue().now();
+    preview().accept();
+    EXPECT_EQ(coordinator.previewPanel(), nullptr);
+    EXPECT_EQ(desktop.workspace().yieldedTo(), (std::vector<qint64>{editor->processId()}));
+    EXPECT_EQ(editor->activationRequestCount(), 1);
+
+    // Back in front after one request and one retry interval, then settled for 0.12 s.
+    queue().advance(0.03 + 0.12 - 0.001);
+    EXPECT_EQ(field->value(), originalValue);
+    queue().advance(0.002);
+    EXPECT_EQ(field->value(), replacedValue);
+    EXPECT_NEAR(queue().now() - acceptedAt, 0.151, 1e-9);
+    EXPECT_EQ(messages("replace").front(), "Source app com.example.Editor is frontmost; replacing");
+    queue().runUntilIdle();
+    EXPECT_EQ(desktop.pasteboard().items(), userClipboard);
+    EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(PolishCoordinatorTest, InstantWritesTheCleanedLastOfThreeGrowingSnapshots) {
+    std::vector<bool> busy;
+    coordinator.onBusyChanged = [&](bool working) { busy.push_back(working); };
+    coordinator.polishInstant();
+    ScriptedRequest& rewrite = request(0);
+    EXPECT_EQ(coordinator.previewPanel(), nullptr) << "no panel";
+    EXPECT_EQ(busy, (std::vector<bool>{true}));
+
+    rewrite.producer.yield("Sure!");
+    rewrite.producer.yield("Sure! Here's the polished version:");
+    rewrite.producer.yield("Sure! Here's the polished version:\n\nI have an apple.");
+    rewrite.producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(field->value(), replacedValue);
+    EXPECT_EQ(desktop.pasteboard().items(), userClipboard);
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(editor->activationRequestCount(), 0) << "already in front";
+    EXPECT_EQ(messages("polish").front(), "Trigger: instant polish+replace");
+    EXPECT_EQ(messages("engine"),
+              (std::vector<QString>{"Instant polish via Scripted, tone=professional",
+                                    "Polished OK (16 chars); replacing"}));
+    EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(PolishCoordinatorTest, TwoQuickInstantTriggersReplaceOnlyWithTheSecondRun) {
+    BusyCount count;
+    std::vector<bool> reports;
+    std::vector<bool> shown;
+    QObject::connect(&count, &BusyCount::busyChanged, [&](bool busy) { shown.push_back(busy); });
+    coordinator.onBusyChanged = [&](bool busy) {
+        reports.push_back(busy);
+        count.report(busy);
+    };
+
+    coordinator.polishInstant();
+    ScriptedRequest& first = request(0);
+    first.producer.yield("First draft");
+    queue().runUntilIdle();
+    coordinator.polishInstant();
+    ScriptedRequest& second = request(1);
+    EXPECT_TRUE(first.terminated) << "the first run's engine work is cancelled";
+    EXPECT_EQ(reports, (std::vector<bool>{true, true, false}));
+    EXPECT_TRUE(count.isBusy()) << "the second run still works";
+
+    first.producer.finish(); // too late: nothing more reaches the cancelled run
+    second.producer.yield("I have an apple.");
+    second.producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(reports, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+    EXPECT_EQ(field->value(), replacedValue);
+    EXPECT_EQ(messages("replace").front(), "Source app com.example.Editor is frontmost; replacing");
+    const std::vector<QString> engineLog = messages("engine");
+    EXPECT_EQ(std::count(engineLog.begin(), engineLog.end(), "Polished OK (16 chars); replacing"),
+              1);
+    EXPECT_TRUE(alerts().empty());
+}
+
+struct EmptyResultCase {
+    const char* name;
+    QString reply;
+};
+
+class EmptyResult : public PolishCoordinatorTest,
+                    public testing::WithParamInterface<EmptyResultCase> {};
+
+TEST_P(EmptyResult, ShowsTheEmptyResultAlertAndReplacesNothing) {
+    coordinator.polishInstant();
+    ScriptedRequest& rewrite = request(0);
+    rewrite.producer.yield(GetParam().reply);
+    rewrite.producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(alerts(), (std::vector<Alert>{flowAlert(emptyResultText)}));
+    EXPECT_EQ(field->value(), originalValue);
+    EXPECT_EQ(messages("engine").back(), "Engine returned empty result");
+    EXPECT_EQ(log.lines().back(), error("engine", "Engine returned empty result"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmptyResult,
+                         testing::Values(EmptyResultCase{"WhitespaceOnly", " \n\t "},
+                                         EmptyResultCase{"CleanedAway", "<draft> \n </draft>"}),
+                         [](const testing::TestParamInfo<EmptyResultCase>& info) {
+                             return info.param.name;
+                         });
+
+struct FailureCase {
+    const char* name;
+    ErrorPtr failure;
+    QString message;
+};
+
+class PolishFailure : public PolishCoordinatorTest,
+                      public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PolishFailure, ShowsTheErrorsOwnText) {
+    coordinator.polishInstant();
+    request(0).producer.fail(GetParam().failure);
+    queue().runUntilIdle();
+
+    EXPECT_EQ(alerts(),
+              (std::vector<Alert>{flowAlert("Couldn't polish the text: " + GetParam().message)}));
+    EXPECT_EQ(log.lines().back(), error("engine", "Polish failed: " + GetParam().message));
+    EXPECT_EQ(field->value(), originalValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PolishFailure,
+                         testing::Values(FailureCase{"EngineError", EngineError::http(500),
+                                                     "The local model request failed (HTTP 500)."},
+                                         FailureCase{"GenericError", std::make_shared<PlainError>(),
+                                                     "The operation couldn't be completed."}),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(PolishCoordinatorTest, AWhitespaceSelectionIsNoSelection) {
+    auto blank = std::make_shared<SimulatedTextField>("a \n\t b", TextRange{1, 4});
+    editor->focus(blank);
+    coordinator.polishFromHotKey();
+    coordinator.polishInstant();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(alerts(),
+              (std::vector<Alert>{flowAlert(noSelectionText), flowAlert(noSelectionText)}));
+    EXPECT_EQ(messages("polish"),
+              (std::vector<QString>{"Trigger: polish+preview", "No selection captured",
+                                    "Trigger: instant polish+replace", "No selection captured"}));
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(PolishCoordinatorTest, WithoutAccessibilityTheTriggersPromptAndGoNoFurther) {
+    desktop.accessibility().setTrusted(false);
+    desktop.alerts().answerNext(Alerts::firstButton); // Open Settings
+    coordinator.polishFromHotKey();
+    EXPECT_EQ(desktop.workspace().openAttempts(), QList<QUrl>{accessibilityPane});
+
+    desktop.alerts().answerNext(Alerts::secondButton); // Cancel
+    coordinator.polishInstant();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(alerts(), (std::vector<Alert>{accessibilityPrompt, accessibilityPrompt}));
+    EXPECT_EQ(desktop.workspace().openAttempts(), QList<QUrl>{accessibilityPane})
+        << "Cancel opens nothing";
+    EXPECT_EQ(log.lines(),
+              (std::vector<LoggedLine>{info("polish", "Trigger: polish+preview"),
+                                       error("polish", "Accessibility not trusted; prompting"),
+                                       info("polish", "Trigger: instant polish+replace"),
+                                       error("polish", "Accessibility not trusted; prompting")}));
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(PolishCoordinatorTest, AccessibilityRevokedWhileAPreviewIsOpenPromptsOnReplace) {
+    coordinator.polishFromHotKey();
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().runUntilIdle();
+
+    desktop.accessibility().setTrusted(false);
+    preview().accept();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(coordinator.previewPanel(), nullptr);
+    EXPECT_EQ(alerts(), (std::vector<Alert>{accessibilityPrompt}));
+    EXPECT_EQ(field->value(), originalValue);
+    EXPECT_TRUE(desktop.workspace().yieldedTo().empty());
+}
+
+TEST_F(PolishCoordinatorTest, CancelClosesThePreviewAndReplacesNothing) {
+    coordinator.polishFromHotKey();
+    request(0).producer.yield("I have an apple.");
+    preview().cancel();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(coordinator.previewPanel(), nullptr);
+    EXPECT_TRUE(request(0).terminated);
+    EXPECT_EQ(field->value(), originalValue);
+}
+
+TEST_F(PolishCoordinatorTest, TextHandedInWhileQuilletIsInFrontGoesBackToTheLastOtherApp) {
+    tracker.start(); // sees the editor in front
+    bringQuilletToFront();
+    coordinator.polish("\n  i has a apple. \n");
+    EXPECT_EQ(request(0).text, "i has a apple.");
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().runUntilIdle();
+    preview().accept();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(desktop.workspace().yieldedTo(), (std::vector<qint64>{editor->processId()}));
+    EXPECT_EQ(field->value(), replacedValue);
+    EXPECT_TRUE(messages("polish").empty()) << "handed-in text logs no trigger";
+}
+
+TEST_F(PolishCoordinatorTest, SecureInputLeavesTheTextOnTheClipboardAndSaysHowToPaste) {
+    field->setSettable("AXSelectedText", false);
+    desktop.input().setSecureInput(true);
+    coordinator.polishInstant();
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(alerts(), (std::vector<Alert>{secureInputAlert}));
+    EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
+}
+
+// The readiness check for each engine choice, on-device availability and Ollama server.
+struct ReadinessCase {
+    const char* name;
+    Choice choice;
+    std::optional<Reason> unavailable; // none: the on-device model is available
+    bool ollamaUp;
+    std::optional<Alert> guidance; // none: the preview opens
+};
+
+class Readiness : public PolishCoordinatorTest,
+                  public testing::WithParamInterface<ReadinessCase> {};
+
+TEST_P(Readiness, OpensThePreviewOrGuidesAboutTheOnDeviceModel) {
+    const ReadinessCase& c = GetParam();
+    settings.setEngineChoice(c.choice);
+    desktop.languageModel().setUnavailable(c.unavailable);
+    provider->ollamaAvailable = c.ollamaUp;
+
+    coordinator.polishFromHotKey();
+    ASSERT_TRUE(queue().runUntil([&] { return !requests().empty() || !alerts().empty(); }));
+    queue().runUntilIdle();
+
+    if (c.guidance) {
+        EXPECT_EQ(alerts(), (std::vector<Alert>{*c.guidance}));
+        EXPECT_TRUE(requests().empty());
+        EXPECT_EQ(coordinator.previewPanel(), nullptr);
+    } else {
+        EXPECT_TRUE(alerts().empty());
+        EXPECT_EQ(requests().size(), 1u);
+        EXPECT_NE(coordinator.previewPanel(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Readiness,
+    testing::Values(
+        ReadinessCase{"OllamaIsNeverChecked", Choice::ollama, Reason::deviceNotEligible, false, {}},
+        ReadinessCase{"OllamaWithEverythingUp", Choice::ollama, std::nullopt, true, {}},
+        ReadinessCase{"OnDeviceAvailable", Choice::appleOnDevice, std::nullopt, false, {}},
+        ReadinessCase{"OnDeviceTurnedOff", Choice::appleOnDevice,
+                      Reason::appleIntelligenceNotEnabled, true, notEnabledGuidance},
+        ReadinessCase{"OnDeviceNotReady", Choice::appleOnDevice, Reason::modelNotReady, true,
+                      modelNotReadyGuidance},
+        ReadinessCase{"OnDeviceNotEligible", Choice::appleOnDevice, Reason::deviceNotEligible, true,
+                      notEligibleGuidance},
+        ReadinessCase{"AutoWithTheModelAvailable", Choice::automatic, std::nullopt, false, {}},
+        ReadinessCase{"AutoFallsBackToOllama",
+                      Choice::automatic,
+                      Reason::appleIntelligenceNotEnabled,
+                      true,
+                      {}},
+        ReadinessCase{"AutoWithBothDownGuidesAboutTheModel", Choice::automatic,
+                      Reason::appleIntelligenceNotEnabled, false, notEnabledGuidance},
+        ReadinessCase{"AutoNotReadyAndOllamaDown", Choice::automatic, Reason::modelNotReady, false,
+                      modelNotReadyGuidance},
+        ReadinessCase{"AutoNotEligibleAndOllamaDown", Choice::automatic, Reason::deviceNotEligible,
+                      false, notEligibleGuidance},
+        ReadinessCase{"AutoOtherReasonAndOllamaDown", Choice::automatic, Reason::other, false,
+                      notEligibleGuidance}),
+    [](const testing::TestParamInfo<ReadinessCase>& info) { return info.param.name; });
+
+TEST_F(PolishCoordinatorTest, GuidanceOpensTheModelsSettingsOnlyWhenThereIsOne) {
+    using Status = FoundationModelsEngine::AppleIntelligenceStatus;
+    const struct {
+        Status status;
+        int answer;
+        QList<QUrl> opened;
+    } cases[] = {
+        {Status::notEnabled, Alerts::firstButton, {modelPane}},
+        {Status::modelNotReady, Alerts::firstButton, {modelPane}},
+        {Status::notEnabled, Alerts::secondButton, {}},
+        {Status::notEligible, Alerts::firstButton, {}},
+        {Status::available, Alerts::firstButton, {}},
+    };
+    for (const auto& c : cases) {
+        SimulatedDesktop fresh;
+        fresh.alerts().answerNext(c.answer);
+        coordinator.presentAppleIntelligenceGuidance(c.status);
+        EXPECT_EQ(fresh.workspace().openAttempts(), c.opened) << int(c.status);
+        EXPECT_EQ(fresh.alerts().shown().size(), c.status == Status::available ? 0u : 1u);
+    }
+}
+
+// Giving up on returning to the source application: the text stays on the clipboard.
+struct ReturnCase {
+    const char* name;
+    std::optional<QString> bundleIdentifier;
+    std::optional<QString> localizedName;
+    std::optional<int> requestsNeeded; // none: never comes to the front
+    bool quits;
+    int attempts;
+    int expectedRequests;
+    double givesUpAt;
+    QString alertText;
+    LoggedLine lastLog;
+};
+
+class ReturnChain : public PolishCoordinatorTest, public testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(ReturnChain, GivesUpAndLeavesTheTextOnTheClipboard) {
+    const ReturnCase& c = GetParam();
+    auto source = desktop.workspace().launch(c.bundleIdentifier, c.localizedName);
+    source->focus(field);
+    source->setActivationRequestsNeeded(c.requestsNeeded);
+    desktop.workspace().bringToFront(source);
+    coordinator.polish("   "); // records the source and does nothing else
+    bringQuilletToFront();
+    if (c.quits)
+        source->terminate();
+
+    coordinator.reactivateThenReplace("I have an apple.", c.attempts);
+    queue().runUntilIdle();
+
+    EXPECT_EQ(source->activationRequestCount(), c.expectedRequests);
+    EXPECT_EQ(log.lines().back(), c.lastLog);
+    EXPECT_EQ(field->value(), originalValue);
+    EXPECT_EQ(alerts(), (std::vector<Alert>{flowAlert(c.alertText)}));
+    EXPECT_NEAR(desktop.alerts().shown().front().shownAt, c.givesUpAt, 1e-9);
+    EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
+    EXPECT_EQ(desktop.pasteboard().itemCount(), 1);
+}
+
+const QString focusLost = ". The polished text is on your clipboard - press Ctrl+V to paste it.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReturnChain,
+    testing::Values(
+        ReturnCase{"NeverComesBack", "com.example.Notes", "Notes", std::nullopt, false, 40, 40,
+                   40 * 0.03, "Couldn't return focus to Notes" + focusLost,
+                   error("replace", "Couldn't refocus com.example.Notes after retries; left "
+                                    "text on clipboard")},
+        ReturnCase{"NamelessNeverComesBack", std::nullopt, std::nullopt, std::nullopt, false, 40,
+                   40, 40 * 0.03, "Couldn't return focus to the app" + focusLost,
+                   error("replace", "Couldn't refocus unknown after retries; left text on "
+                                    "clipboard")},
+        ReturnCase{"Quit", "com.example.Notes", "Notes", 1, true, 40, 0, 0,
+                   "Couldn't find the app to paste into. The polished text is on your clipboard "
+                   "- press Ctrl+V to paste it.",
+                   error("replace", "No source app to paste into; left text on clipboard")},
+        ReturnCase{"ZeroAttempts", "com.example.Notes", "Notes", 1, false, 0, 0, 0,
+                   "Couldn't return focus to Notes" + focusLost,
+                   error("replace", "Couldn't refocus com.example.Notes after retries; left "
+                                    "text on clipboard")}),
+    [](const testing::TestParamInfo<ReturnCase>& info) { return info.param.name; });
+
+// The successful returns, timed: the replacement lands `settle` after the check that found the
+// source in front.
+struct TimedReturnCase {
+    const char* name;
+    bool startsInFront;
+    int requestsNeeded;
+    int expectedRequests;
+    double replacedAt;
+};
+
+class TimedReturn : public PolishCoordinatorTest,
+                    public testing::WithParamInterface<TimedReturnCase> {};
+
+TEST_P(TimedReturn, ReplacesOnceTheSourceHasSettledInFront) {
+    const TimedReturnCase& c = GetParam();
+    editor->setActivationRequestsNeeded(c.requestsNeeded);
+    coordinator.polish("   ");
+    if (!c.startsInFront)
+        bringQuilletToFront();
+    const double start = queue().now();
+
+    coordinator.reactivateThenReplace("I have an apple.", 40);
+    queue().advance(c.replacedAt - 0.001);
+    EXPECT_EQ(field->value(), originalValue);
+    EXPECT_EQ(editor->activationRequestCount(), c.expectedRequests);
+    queue().advance(0.002);
+    EXPECT_EQ(field->value(), replacedValue);
+    EXPECT_NEAR(queue().now() - start, c.replacedAt + 0.001, 1e-9);
+    EXPECT_EQ(messages("replace").front(), "Source app com.example.Editor is frontmost; replacing");
+    queue().runUntilIdle();
+    EXPECT_EQ(editor->activationRequestCount(), c.expectedRequests);
+    EXPECT_TRUE(alerts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimedReturn,
+    testing::Values(TimedReturnCase{"AlreadyInFront", true, 1, 0, 0.12},
+                    TimedReturnCase{"InFrontAfterThreeRequests", false, 3, 3, 3 * 0.03 + 0.12}),
+    [](const testing::TestParamInfo<TimedReturnCase>& info) { return info.param.name; });
+
+} // namespace

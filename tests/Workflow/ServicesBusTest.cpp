@@ -1,0 +1,69 @@
+// The Services entry on a bus of the test's own: the limit on what a caller may send, and the name
+// that keeps a second copy out. What the entry does with a text is the start-up test's.
+
+#include "Workflow/ServicesBus.h"
+#include "support/PrivateSessionBus.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusMessage>
+#include <QDBusReply>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+class ServicesBusTest : public testing::Test {
+protected:
+    PrivateSessionBus bus;
+    std::vector<QString> handled;
+    std::optional<QString> handlerAnswer;
+    ServicesBus entry{[this](const QString& text) {
+        handled.push_back(text);
+        return handlerAnswer;
+    }};
+
+    void SetUp() override { ASSERT_TRUE(bus.isRunning()); }
+
+    QDBusMessage call(QDBusConnection caller, const QString& text) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            ServicesBus::serviceName, ServicesBus::objectPath,
+            QStringLiteral("app.quillet.Quillet"), QStringLiteral("polishText"));
+        message << text;
+        // The entry answers from this thread's event loop, which a blocking call keeps turning.
+        return caller.call(message, QDBus::BlockWithGui);
+    }
+};
+
+TEST_F(ServicesBusTest, RefusesATextBeyondTheLimitWithoutHandlingIt) {
+    ASSERT_EQ(entry.claim(bus.connect()), ServicesBus::Claim::claimed);
+    QDBusConnection caller = bus.connect();
+
+    const QString longest(ServicesBus::maximumTextLength, u'a');
+    EXPECT_EQ(call(caller, longest).type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage refused = call(caller, longest + u'a');
+    EXPECT_EQ(refused.errorName(), "app.quillet.Quillet.Error.TextTooLong");
+    EXPECT_EQ(refused.errorMessage(), "The selected text is too long to polish.");
+    EXPECT_EQ(handled.size(), 1u);
+}
+
+TEST_F(ServicesBusTest, ASecondClaimLeavesTheFirstEntryAnswering) {
+    ASSERT_EQ(entry.claim(bus.connect()), ServicesBus::Claim::claimed);
+    ServicesBus second([](const QString&) { return std::optional<QString>(QStringLiteral("x")); });
+    EXPECT_EQ(second.claim(bus.connect()), ServicesBus::Claim::alreadyRunning);
+
+    EXPECT_EQ(call(bus.connect(), QStringLiteral("Still here?")).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(handled, (std::vector<QString>{QStringLiteral("Still here?")}));
+}
+
+TEST(ServicesBusWithoutBus, ReportsThatThereIsNoBus) {
+    ServicesBus entry([](const QString&) { return std::nullopt; });
+    EXPECT_EQ(entry.claim(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"),
+                                                        QStringLiteral("no-bus"))),
+              ServicesBus::Claim::noBus);
+    QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
+}
+
+} // namespace

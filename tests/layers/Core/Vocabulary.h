@@ -1,0 +1,2 @@
+#pragma once
+// A vocabulary header that the layer check's fixture includes from everywhere.
