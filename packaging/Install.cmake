@@ -1,6 +1,6 @@
 # What `cmake --install` puts in place and `cpack -G DEB` packs: the program, its desktop entry and
-# icon, the D-Bus service file that starts it when something calls it, and an autostart entry for
-# users who want it at login.
+# icon, the D-Bus service file that starts it when something calls it, an autostart entry for
+# users who want it at login, and the copyright file that names its licence (MIT, as LICENSE).
 include(GNUInstallDirs)
 
 install(TARGETS quillet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -10,6 +10,7 @@ install(FILES packaging/app.quillet.Quillet.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES packaging/autostart/app.quillet.Quillet.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/quillet/autostart)
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillet)
 
 # The service file names the program by its full path, which is known only when installing
 # (`cmake --install --prefix` and CPack choose the prefix then). It is written straight to its place,
