@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=$1
-binary=${2:-build/quillet}
+binary=${2:-build/bin/quillet}
 shift $(($# < 2 ? $# : 2))
 [ "${1:-}" = "--" ] && shift
 

@@ -1,32 +1,28 @@
-// Process entry: `quillet polish` runs the terminal command without a display; `--help` and
-// `--version` answer without one too; anything else starts the tray application on the real
-// desktop, once per session.
+// Process entry: `quillet polish` runs the terminal command, and `--help` and `--version` answer,
+// with Qt Core and Network alone: no display, no GUI library loaded. Anything else becomes the
+// tray application (TrayApp.cpp), installed as quillet-tray beside the program files, which this
+// process turns into in place, so its process id, its arguments and its D-Bus activation stay as
+// they were.
 
-#include "Platform/Linux/LinuxDesktop.h"
+#include "Platform/Linux/CommandLineDesktop.h"
 #include "Settings/EngineProvider.h"
 #include "Settings/Settings.h"
-#include "Shell/AppDelegate.h"
 #include "Shell/PolishCommand.h"
-#include "Text/AppFocusTracker.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QMessageLogger>
-#include <QQuickWindow>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <filesystem>
 #include <optional>
-#include <string>
-#include <vector>
+#include <system_error>
 
 namespace {
 
-constexpr int wrongUsage = 2;
-constexpr int noDisplay = 1;
+constexpr int cannotStart = 1;
 
 const char* const helpText = R"(Usage: quillet [--help | --version]
        quillet polish [--tone TONE] [--stream]
@@ -48,7 +44,7 @@ Options:
 
 int polishFromTerminal(int& argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    Platform::Scope desktop(LinuxDesktop::services());
+    Platform::Scope desktop(CommandLineDesktop::services());
     const EngineProvider provider(Settings::shared());
     return PolishCommand::run(QCoreApplication::arguments().mid(2), provider, Settings::shared());
 }
@@ -68,93 +64,17 @@ std::optional<int> answerWithoutDisplay(int argc, char* argv[]) {
     return std::nullopt;
 }
 
-// Qt ends the process with its own text when it cannot open a display. While the application
-// object is created, this says so in one line of ours instead, and keeps what Qt logged for the
-// moment the display did open.
-class DisplayGuard {
-public:
-    DisplayGuard() { previous = qInstallMessageHandler(&DisplayGuard::hold); }
-    ~DisplayGuard() {
-        qInstallMessageHandler(previous);
-        for (const Held& message : held) {
-            const QMessageLogger logger(nullptr, 0, nullptr, message.category.constData());
-            if (message.type == QtDebugMsg)
-                logger.debug("%s", qPrintable(message.text));
-            else if (message.type == QtInfoMsg)
-                logger.info("%s", qPrintable(message.text));
-            else if (message.type == QtWarningMsg)
-                logger.warning("%s", qPrintable(message.text));
-            else
-                logger.critical("%s", qPrintable(message.text));
-        }
-        held.clear();
-    }
-    DisplayGuard(const DisplayGuard&) = delete;
-    DisplayGuard& operator=(const DisplayGuard&) = delete;
-
-private:
-    struct Held {
-        QtMsgType type;
-        QByteArray category;
-        QString text;
-    };
-
-    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type != QtFatalMsg) {
-            held.push_back({type, context.category, text});
-            return;
-        }
-        std::fprintf(stderr,
-                     "quillet: %s, so the tray app cannot start. To polish text from a "
-                     "terminal, use 'quillet polish' (see 'quillet --help').\n",
-                     problem().c_str());
-        std::fflush(stderr);
-        std::_Exit(noDisplay);
-    }
-
-    static std::string problem() {
-        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
-            if (const char* display = std::getenv(variable); display && *display)
-                return std::string("cannot open the display ") + display;
-        return "no display is set (DISPLAY is empty)";
-    }
-
-    static inline QtMessageHandler previous = nullptr;
-    static inline std::vector<Held> held;
-};
-
-int runInTheTray(int& argc, char* argv[]) {
-    std::unique_ptr<QApplication> application;
-    {
-        const DisplayGuard guard;
-        application = std::make_unique<QApplication>(argc, argv);
-    }
-    QApplication::setApplicationName(QStringLiteral("Quillet"));
-    QApplication::setOrganizationName(QStringLiteral("Quillet"));
-    QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("app.quillet.Quillet"));
-    // A tray application: no main window, and closing the preview or a dialog is not quitting.
-    QApplication::setQuitOnLastWindowClosed(false);
-    // The preview is one small card, which Qt Quick's software renderer draws without OpenGL: a
-    // GL driver (Mesa's llvmpipe, or a GPU's) would stay loaded after the first preview, about
-    // 100 MB of it with a thread per processor, and would make that first preview slower.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-
-    // Qt has taken its own options out of the arguments by now.
-    if (const QStringList rest = QCoreApplication::arguments().mid(1); !rest.isEmpty()) {
-        std::fprintf(stderr, "quillet: unknown argument '%s'\nTry 'quillet --help'.\n",
-                     qPrintable(rest.first()));
-        return wrongUsage;
-    }
-
-    Platform::Scope desktop(LinuxDesktop::services());
-    AppDelegate delegate(Settings::shared(), AppFocusTracker::shared());
-    if (delegate.applicationDidFinishLaunching(QDBusConnection::sessionBus()) ==
-        AppDelegate::Launch::alreadyRunning) {
-        std::puts("Quillet is already running.");
-        return 0;
-    }
-    return QApplication::exec();
+// Becomes the tray application, found where it is installed relative to this program (the build
+// tree lays the two out the same way). Returns only when that fails.
+int becomeTheTrayApp(char* argv[]) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path tray = self.parent_path() / QUILLET_TRAY_FROM_PROGRAM;
+    if (!error)
+        execv(tray.c_str(), argv);
+    std::fprintf(stderr, "quillet: cannot start the tray application %s: %s\n", tray.c_str(),
+                 error ? error.message().c_str() : std::strerror(errno));
+    return cannotStart;
 }
 
 } // namespace
@@ -164,5 +84,5 @@ int main(int argc, char* argv[]) {
         return polishFromTerminal(argc, argv);
     if (const std::optional<int> status = answerWithoutDisplay(argc, argv))
         return *status;
-    return runInTheTray(argc, argv);
+    return becomeTheTrayApp(argv);
 }

@@ -8,6 +8,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +113,27 @@ TEST_F(AppTest, RefusesAnUnknownArgumentOnceQtHasTakenItsOwn) {
     EXPECT_EQ(started.exitCode, 2);
     EXPECT_TRUE(started.errors.contains("unknown argument '--bogus'"))
         << started.errors.toStdString();
+}
+
+// The terminal command is meant to be as light as a plain HTTP client: once it has loaded what it
+// needs and waits for its draft, no GUI or X11 library is in the process.
+TEST_F(AppTest, ThePolishCommandLoadsNoGuiLibrary) {
+    QProcess process;
+    start(process, headless(), {"polish"});
+    ASSERT_TRUE(process.waitForStarted(safetyMs));
+    const QString maps = QStringLiteral("/proc/%1/maps").arg(process.processId());
+    QString loaded;
+    const auto read = [&] {
+        QFile file(maps);
+        if (file.open(QIODevice::ReadOnly))
+            loaded = QString::fromUtf8(file.readAll());
+        return loaded.contains("libQt6Network");
+    };
+    EXPECT_TRUE(QTest::qWaitFor(read, safetyMs));
+    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6Quick", "libX11", "libxcb"})
+        EXPECT_FALSE(loaded.contains(library)) << library;
+    process.closeWriteChannel();
+    finish(process);
 }
 
 TEST_F(AppTest, ASecondCopySaysTheFirstIsRunningAndLeavesItAlone) {

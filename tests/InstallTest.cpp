@@ -81,6 +81,16 @@ TEST_F(InstallTest, PutsEveryFileInItsPlace) {
     EXPECT_EQ(version.output, "Quillet " QUILLET_VERSION "\n");
 }
 
+// The program becomes the tray application installed beside it, which alone reads Qt's options and
+// refuses the rest (on the tests' offscreen platform).
+TEST_F(InstallTest, TheProgramStartsTheTrayAppInstalledWithIt) {
+    EXPECT_TRUE(QFileInfo(installed("libexec/quillet/quillet-tray")).isExecutable());
+    const Finished started = runTool(installed("bin/quillet"), {"--bogus"});
+    EXPECT_EQ(started.exitCode, 2);
+    EXPECT_TRUE(started.output.contains("unknown argument '--bogus'"))
+        << started.output.toStdString();
+}
+
 TEST_F(InstallTest, TheDesktopEntriesAreValidAndShownInMenus) {
     for (const char* path : {"share/applications/app.quillet.Quillet.desktop",
                              "share/quillet/autostart/app.quillet.Quillet.desktop"}) {

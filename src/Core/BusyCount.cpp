@@ -9,3 +9,5 @@ void BusyCount::report(bool busy) {
     if (isBusy() != wasBusy)
         emit busyChanged(isBusy());
 }
+
+#include "moc_BusyCount.cpp"

@@ -129,3 +129,5 @@ void StreamContinuation::fail(ErrorPtr error) const {
 bool StreamContinuation::isCancelled() const {
     return state && state->cancelled;
 }
+
+#include "moc_PolishEngine.cpp"

@@ -126,3 +126,5 @@ void OverlayViewModel::update(Value& field, std::type_identity_t<Value> value,
     if (canAccept() != couldAccept)
         emit canAcceptChanged();
 }
+
+#include "moc_OverlayViewModel.cpp"

@@ -126,3 +126,5 @@ void PreferencesWindowController::showStoredShortcuts() {
     instant->shortcut = settings.instantShortcut();
     instant->updateTitle();
 }
+
+#include "moc_PreferencesWindowController.cpp"

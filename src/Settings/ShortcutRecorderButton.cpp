@@ -105,3 +105,5 @@ void ShortcutRecorderButton::hideEvent(QHideEvent* event) {
 void ShortcutRecorderButton::beep() {
     QApplication::beep();
 }
+
+#include "moc_ShortcutRecorderButton.cpp"

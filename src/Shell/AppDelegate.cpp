@@ -77,3 +77,5 @@ void AppDelegate::reloadHotKeys() {
 void AppDelegate::shortcutsChanged() {
     reloadHotKeys();
 }
+
+#include "moc_AppDelegate.cpp"

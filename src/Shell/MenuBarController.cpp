@@ -208,3 +208,5 @@ void MenuBarController::showModelStatus() {
         PolishAlerts::onDeviceModelHasSettings(status))
         Permissions::openAppleIntelligenceSettings();
 }
+
+#include "moc_MenuBarController.cpp"

@@ -31,3 +31,5 @@ void AppFocusTracker::didActivate(const ApplicationHandle& application) {
     if (application && !isSelf(*application))
         last = application;
 }
+
+#include "moc_AppFocusTracker.cpp"

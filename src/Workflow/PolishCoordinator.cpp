@@ -330,3 +330,5 @@ void PolishCoordinator::presentAppleIntelligenceGuidance(Status status) {
         PolishAlerts::onDeviceModelHasSettings(status))
         Permissions::openAppleIntelligenceSettings();
 }
+
+#include "moc_PolishCoordinator.cpp"

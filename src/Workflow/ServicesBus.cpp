@@ -36,3 +36,5 @@ void ServicesBus::polishText(const QString& text) {
     if (const std::optional<QString> error = handler(text))
         sendErrorReply(noTextError, *error);
 }
+
+#include "moc_ServicesBus.cpp"

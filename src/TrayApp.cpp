@@ -1,0 +1,115 @@
+// The tray application, which `quillet` starts for everything but the terminal command: it opens
+// the display, installs the real desktop and runs once per session. Installed beside the program
+// files rather than on PATH, it takes only Qt's own options.
+
+#include "Platform/Linux/LinuxDesktop.h"
+#include "Settings/Settings.h"
+#include "Shell/AppDelegate.h"
+#include "Text/AppFocusTracker.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QMessageLogger>
+#include <QQuickWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int wrongUsage = 2;
+constexpr int noDisplay = 1;
+
+// Qt ends the process with its own text when it cannot open a display. While the application
+// object is created, this says so in one line of ours instead, and keeps what Qt logged for the
+// moment the display did open.
+class DisplayGuard {
+public:
+    DisplayGuard() { previous = qInstallMessageHandler(&DisplayGuard::hold); }
+    ~DisplayGuard() {
+        qInstallMessageHandler(previous);
+        for (const Held& message : held) {
+            const QMessageLogger logger(nullptr, 0, nullptr, message.category.constData());
+            if (message.type == QtDebugMsg)
+                logger.debug("%s", qPrintable(message.text));
+            else if (message.type == QtInfoMsg)
+                logger.info("%s", qPrintable(message.text));
+            else if (message.type == QtWarningMsg)
+                logger.warning("%s", qPrintable(message.text));
+            else
+                logger.critical("%s", qPrintable(message.text));
+        }
+        held.clear();
+    }
+    DisplayGuard(const DisplayGuard&) = delete;
+    DisplayGuard& operator=(const DisplayGuard&) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtFatalMsg) {
+            held.push_back({type, context.category, text});
+            return;
+        }
+        std::fprintf(stderr,
+                     "quillet: %s, so the tray app cannot start. To polish text from a "
+                     "terminal, use 'quillet polish' (see 'quillet --help').\n",
+                     problem().c_str());
+        std::fflush(stderr);
+        std::_Exit(noDisplay);
+    }
+
+    static std::string problem() {
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (const char* display = std::getenv(variable); display && *display)
+                return std::string("cannot open the display ") + display;
+        return "no display is set (DISPLAY is empty)";
+    }
+
+    static inline QtMessageHandler previous = nullptr;
+    static inline std::vector<Held> held;
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    std::unique_ptr<QApplication> application;
+    {
+        const DisplayGuard guard;
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    QApplication::setApplicationName(QStringLiteral("Quillet"));
+    QApplication::setOrganizationName(QStringLiteral("Quillet"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.quillet.Quillet"));
+    // A tray application: no main window, and closing the preview or a dialog is not quitting.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The preview is one small card, which Qt Quick's software renderer draws without OpenGL: a
+    // GL driver (Mesa's llvmpipe, or a GPU's) would stay loaded after the first preview, about
+    // 100 MB of it with a thread per processor, and would make that first preview slower.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
+    // Qt has taken its own options out of the arguments by now.
+    if (const QStringList rest = QCoreApplication::arguments().mid(1); !rest.isEmpty()) {
+        std::fprintf(stderr, "quillet: unknown argument '%s'\nTry 'quillet --help'.\n",
+                     qPrintable(rest.first()));
+        return wrongUsage;
+    }
+
+    Platform::Scope desktop(LinuxDesktop::services());
+    AppDelegate delegate(Settings::shared(), AppFocusTracker::shared());
+    if (delegate.applicationDidFinishLaunching(QDBusConnection::sessionBus()) ==
+        AppDelegate::Launch::alreadyRunning) {
+        std::puts("Quillet is already running.");
+        return 0;
+    }
+    return QApplication::exec();
+}
