@@ -136,8 +136,10 @@ TEST(X11HotKeys, FollowsTheKeyToItsPlaceOnANewLayout) {
 
     Platform::hotKeys().unregisterHotKey(grabbed);
     presses.fired.clear();
+    // The ungrab is sent at once, but the server may still serve the other client first.
     OtherClient other;
-    ASSERT_TRUE(other.grabKey(usY, ControlMask | Mod1Mask)) << "given back";
+    ASSERT_TRUE(RealDesktop::waitFor([&] { return other.grabKey(usY, ControlMask | Mod1Mask); }))
+        << "given back";
     typeControlAlt(usY);
     EXPECT_TRUE(RealDesktop::waitFor([&] { return other.receivedKeyPress(); }));
     EXPECT_TRUE(presses.fired.empty());
