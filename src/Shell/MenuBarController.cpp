@@ -8,6 +8,7 @@
 #include "Platform/Platform.h"
 #include "Settings/PreferencesWindowController.h"
 #include "Settings/Settings.h"
+#include "Shell/UncachedIcon.h"
 #include "Text/Permissions.h"
 #include "Updates/UpdateDialogs.h"
 #include "Workflow/PolishAlerts.h"
@@ -75,8 +76,8 @@ QAction* choiceMenuItem(QMenu& parent, const QString& title, const Choices& choi
 
 MenuBarController::MenuBarController(PolishCoordinator& coordinator, Settings& settings)
     : coordinator(coordinator), settings(settings),
-      idleImage(QStringLiteral(":/symbols/wand.and.stars.svg")),
-      busyImage(QStringLiteral(":/symbols/wand.and.rays.svg")) {
+      idleImage(UncachedIcon::fromSvg(QStringLiteral(":/symbols/wand.and.stars.svg"))),
+      busyImage(UncachedIcon::fromSvg(QStringLiteral(":/symbols/wand.and.rays.svg"))) {
     showBusy(false);
     connect(&busyCount, &BusyCount::busyChanged, this, &MenuBarController::showBusy);
     coordinator.onBusyChanged = [controller = QPointer(this)](bool busy) {
