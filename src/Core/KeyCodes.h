@@ -7,6 +7,7 @@
 
 // Virtual key codes of the keys named by their place on a US keyboard.
 namespace VirtualKey {
+inline constexpr quint16 x = 7;
 inline constexpr quint16 c = 8;
 inline constexpr quint16 v = 9;
 } // namespace VirtualKey

@@ -41,6 +41,10 @@ inline constexpr int actionUnsupported = -25206;
 inline constexpr int noValue = -25212;
 } // namespace AccessibilityCode
 
+// "AXRole" of a terminal's screen. The system's vocabulary has no such role; backends whose desktop
+// tells terminals apart answer it.
+inline constexpr QLatin1String terminalRole{"AXTerminal"};
+
 // A copied attribute: a code, and a value that may be null even on success.
 struct AttributeResult {
     int code = AccessibilityCode::success;
@@ -78,6 +82,8 @@ public:
                                   const AttributeValue& value) = 0;
     // Returns the result code.
     virtual int performAction(const ElementHandle& element, const QString& action) = 0;
+    // The process `element` belongs to; 0 when it cannot be told (the element is gone).
+    virtual qint64 processIdOf(const ElementHandle& element) = 0;
 
     // The element with keyboard focus in whichever application has it; null when none answers.
     ElementHandle focusedElement() {

@@ -40,6 +40,11 @@ public:
     // the desktop lives.
     virtual void observeActivations(ActivationObserver observer) = 0;
 
+    // Whether `application` is a terminal emulator: keys typed there go to the program running in
+    // it (Control-C interrupts it), and a paste is added to its command line instead of taking
+    // the place of the selection.
+    virtual bool isTerminal(const RunningApplication& application) = 0;
+
     // Asks for `application` to come to the front; true when the request was accepted (it may
     // still take a moment, or not happen at all).
     virtual bool activate(const RunningApplication& application) = 0;

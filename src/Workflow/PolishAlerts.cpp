@@ -37,6 +37,16 @@ Alert couldNotRefocus(const std::optional<QString>& appName) {
                       onClipboard);
 }
 
+Alert terminalCannotReplace() {
+    return flowReport(QStringLiteral("Terminals can't replace selected text. The polished text is "
+                                     "on your clipboard - press Ctrl+Shift+V to paste it."));
+}
+
+Alert selectionChanged() {
+    return flowReport(QStringLiteral("The selection changed while Quillet was polishing. ") +
+                      onClipboard);
+}
+
 Alert accessibilityNeeded() {
     return {QStringLiteral("Accessibility access needed"),
             QStringLiteral(

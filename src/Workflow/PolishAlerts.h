@@ -22,6 +22,10 @@ Alert emptyResult();
 Alert noAppToPasteInto();
 // `appName` is the source application's name, when it has one.
 Alert couldNotRefocus(const std::optional<QString>& appName);
+// A terminal would add a paste to its command line; the text is left on the clipboard.
+Alert terminalCannotReplace();
+// Nothing holds the captured selection any more; the text is left on the clipboard.
+Alert selectionChanged();
 
 // The guidance: "Open Settings" first where there is a setting to open.
 Alert accessibilityNeeded();

@@ -271,6 +271,13 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
     Workspace& workspace = Platform::workspace();
     const ApplicationHandle frontmost = workspace.frontmostApplication();
     if (frontmost && frontmost->processId() == sourceApp->processId()) {
+        if (workspace.isTerminal(*frontmost)) {
+            log.info(QStringLiteral("Source app %1 is a terminal; left text on clipboard")
+                         .arg(bundleIdentifierForLog(sourceApp)));
+            leaveOnClipboard(text);
+            show(PolishAlerts::terminalCannotReplace());
+            return;
+        }
         log.info(QStringLiteral("Source app %1 is frontmost; replacing")
                      .arg(bundleIdentifierForLog(sourceApp)));
         // Runs even if another flow has started meanwhile.

@@ -6,32 +6,27 @@ namespace {
 
 struct TerminalCase {
     const char* name;
-    std::optional<QString> identifier;
-    std::optional<Terminals::PasteKey> pasteKey;
+    QString identity;
+    bool terminal;
 };
 
-class TerminalIdentity : public testing::TestWithParam<TerminalCase> {};
+class TerminalName : public testing::TestWithParam<TerminalCase> {};
 
-TEST_P(TerminalIdentity, GivesTheTerminalsPasteKey) {
-    EXPECT_EQ(Terminals::pasteKey(GetParam().identifier), GetParam().pasteKey);
+TEST_P(TerminalName, TellsATerminalFromAnythingElse) {
+    EXPECT_EQ(Terminals::isTerminalName(GetParam().identity), GetParam().terminal);
 }
 
-using Terminals::PasteKey;
 INSTANTIATE_TEST_SUITE_P(
-    , TerminalIdentity,
-    testing::Values(TerminalCase{"XtermPastesPrimary", QStringLiteral("XTerm"),
-                                 PasteKey::shiftInsertFromPrimary},
-                    TerminalCase{"UrxvtPastesPrimary", QStringLiteral("URxvt"),
-                                 PasteKey::shiftInsertFromPrimary},
-                    TerminalCase{"GnomeTerminal", QStringLiteral("org.gnome.Terminal"),
-                                 PasteKey::controlShiftV},
-                    TerminalCase{"Konsole", QStringLiteral("org.kde.konsole"),
-                                 PasteKey::controlShiftV},
-                    TerminalCase{"Alacritty", QStringLiteral("Alacritty"), PasteKey::controlShiftV},
-                    TerminalCase{"NamedAfterWhatItIs", QStringLiteral("some-new-terminal"),
-                                 PasteKey::controlShiftV},
-                    TerminalCase{"AnEditor", QStringLiteral("org.xfce.mousepad"), std::nullopt},
-                    TerminalCase{"NoIdentity", std::nullopt, std::nullopt}),
+    , TerminalName,
+    testing::Values(TerminalCase{"Xterm", QStringLiteral("XTerm"), true},
+                    TerminalCase{"XtermInstance", QStringLiteral("xterm"), true},
+                    TerminalCase{"Urxvt", QStringLiteral("URxvt"), true},
+                    TerminalCase{"GnomeTerminal", QStringLiteral("org.gnome.Terminal"), true},
+                    TerminalCase{"Konsole", QStringLiteral("org.kde.konsole"), true},
+                    TerminalCase{"Alacritty", QStringLiteral("Alacritty"), true},
+                    TerminalCase{"NamedAfterWhatItIs", QStringLiteral("some-new-terminal"), true},
+                    TerminalCase{"AnEditor", QStringLiteral("org.xfce.mousepad"), false},
+                    TerminalCase{"Nothing", QString(), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

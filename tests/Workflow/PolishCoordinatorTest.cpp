@@ -93,6 +93,11 @@ public:
     QString description() const override { return "The operation couldn't be completed."; }
 };
 
+// A clipboard holding `text` alone, as a leaving on the clipboard writes it.
+std::vector<PasteboardItem> onlyText(const QString& text) {
+    return {PasteboardItem{{{Pasteboard::plainTextType, text.toUtf8()}}}};
+}
+
 // A desktop with an editor in front whose field has "i has a apple." selected between blank
 // lines, a user's clipboard, and a coordinator over scripted engines with Ollama chosen.
 class PolishCoordinatorTest : public testing::Test {
@@ -386,6 +391,41 @@ TEST_F(PolishCoordinatorTest, SecureInputLeavesTheTextOnTheClipboardAndSaysHowTo
     EXPECT_EQ(alerts(), (std::vector<Alert>{secureInputAlert}));
     EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
 }
+
+// Both flows that write back: through the preview's Replace, and at once.
+class TerminalFlow : public PolishCoordinatorTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(TerminalFlow, LeavesTheRewriteOnTheClipboardAndTypesNothing) {
+    editor->setTerminal(true);
+    const bool instant = GetParam();
+    if (instant)
+        coordinator.polishInstant();
+    else
+        coordinator.polishFromHotKey();
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().runUntilIdle();
+    if (!instant) {
+        preview().accept();
+        queue().runUntilIdle();
+    }
+
+    EXPECT_EQ(field->value(), originalValue);
+    EXPECT_TRUE(field->writes().empty());
+    EXPECT_TRUE(desktop.input().posted().empty());
+    EXPECT_EQ(desktop.pasteboard().items(), onlyText("I have an apple."));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{flowAlert(
+                            "Terminals can't replace selected text. The polished text is on your "
+                            "clipboard - press Ctrl+Shift+V to paste it.")}));
+    EXPECT_EQ(messages("replace"),
+              (std::vector<QString>{"Source app com.example.Editor is a terminal; left text on "
+                                    "clipboard"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, TerminalFlow, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Instant" : "Preview";
+                         });
 
 // The readiness check for each engine choice, on-device availability and Ollama server.
 struct ReadinessCase {

@@ -82,8 +82,8 @@ TEST_F(EndToEndHotKeys, ABrowsersTextAreaGetsTheRewriteThroughCopyAndPaste) {
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
-TEST_F(EndToEndHotKeys, ATerminalIsNeverInterruptedAndGetsTheRewriteAtItsPrompt) {
-    TrappingTerminal terminal(QStringLiteral("i has a apple"));
+TEST_F(EndToEndHotKeys, ATerminalNoListNamesIsNeverInterruptedNorTypedInto) {
+    TrappingTerminal terminal(QStringLiteral("i has a apple"), QStringLiteral("Ghostty"));
     ASSERT_TRUE(terminal.waitUntilReading());
     std::optional<DesktopWindows::Window> window;
     ASSERT_TRUE(RealDesktop::waitFor([&] {
@@ -105,12 +105,14 @@ TEST_F(EndToEndHotKeys, ATerminalIsNeverInterruptedAndGetsTheRewriteAtItsPrompt)
     ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
     ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
 
-    // Typed at the prompt without a line break, so nothing runs before the user says so; nothing
-    // else reaches the shell, not even the hot key.
-    EXPECT_TRUE(terminal.waitForTyped(reply)) << terminal.typed().toStdString();
+    // A paste would be added to the command line: the rewrite is left for the user, and nothing
+    // reaches the shell, not even the hot key.
+    EXPECT_TRUE(waitForAlert(quillet, QStringLiteral("Terminals can't replace selected text. The "
+                                                     "polished text is on your clipboard - press "
+                                                     "Ctrl+Shift+V to paste it.")));
+    EXPECT_TRUE(clipboardIs({{QStringLiteral("text/plain"), reply.toUtf8()}}));
+    EXPECT_EQ(terminal.typed(), QString());
     EXPECT_EQ(terminal.interrupts(), 0);
-    EXPECT_TRUE(waitUntilPanelCloses(quillet));
-    EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
 TEST_F(EndToEndHotKeys, ClosingTheSourceBeforeReturnLeavesTheTextOnTheClipboard) {

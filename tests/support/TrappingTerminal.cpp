@@ -20,11 +20,14 @@ while :; do IFS= read -r -n 1 -d '' character && printf '%s' "$character" >> "$t
 
 } // namespace
 
-TrappingTerminal::TrappingTerminal(const QString& shown) {
-    process.start(QStringLiteral("xterm"),
-                  {QStringLiteral("-e"), QStringLiteral("bash"), QStringLiteral("-c"), shell,
-                   QStringLiteral("bash"), folder.filePath(QStringLiteral("typed")),
-                   folder.filePath(QStringLiteral("interrupts")), shown});
+TrappingTerminal::TrappingTerminal(const QString& shown, const QString& windowClass) {
+    QStringList arguments;
+    if (!windowClass.isEmpty())
+        arguments << QStringLiteral("-class") << windowClass;
+    arguments << QStringLiteral("-e") << QStringLiteral("bash") << QStringLiteral("-c") << shell
+              << QStringLiteral("bash") << folder.filePath(QStringLiteral("typed"))
+              << folder.filePath(QStringLiteral("interrupts")) << shown;
+    process.start(QStringLiteral("xterm"), arguments);
 }
 
 TrappingTerminal::~TrappingTerminal() {

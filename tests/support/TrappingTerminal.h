@@ -9,8 +9,9 @@
 
 class TrappingTerminal {
 public:
-    // Starts xterm showing `shown` on its first row; check `waitUntilReading()` before using it.
-    explicit TrappingTerminal(const QString& shown = {});
+    // Starts xterm showing `shown` on its first row, under the window class `windowClass` when one
+    // is given (a terminal no list of names knows); check `waitUntilReading()` before using it.
+    explicit TrappingTerminal(const QString& shown = {}, const QString& windowClass = {});
     ~TrappingTerminal();
     TrappingTerminal(const TrappingTerminal&) = delete;
     TrappingTerminal& operator=(const TrappingTerminal&) = delete;

@@ -107,6 +107,9 @@ AttributeResult objectAttribute(AtspiAccessible* object, const QString& attribut
     if (attribute == QLatin1String("AXMenuItemCmdChar") ||
         attribute == QLatin1String("AXMenuItemCmdModifiers"))
         return menuItemAttribute(object, attribute);
+    if (attribute == QLatin1String("AXRole"))
+        return found(AtspiDesktop::isTerminal(object) ? QString(terminalRole)
+                                                      : QStringLiteral("AXUnknown"));
     if (attribute == QLatin1String("AXEnabled"))
         return found(hasState(object, ATSPI_STATE_SENSITIVE));
     if (attribute == QLatin1String("AXChildren")) {
@@ -234,6 +237,11 @@ int AtspiAccessibility::setAttributeValue(const ElementHandle& element, const QS
         return AccessibilityCode::attributeUnsupported;
     return field->replaceSelection(*text) ? AccessibilityCode::success
                                           : AccessibilityCode::cannotComplete;
+}
+
+qint64 AtspiAccessibility::processIdOf(const ElementHandle& element) {
+    AtspiAccessible* object = objectOf(element);
+    return object ? AtspiDesktop::processIdOf(object) : 0;
 }
 
 int AtspiAccessibility::performAction(const ElementHandle& element, const QString& action) {

@@ -27,6 +27,7 @@ public:
     int setAttributeValue(const ElementHandle& element, const QString& attribute,
                           const AttributeValue& value) override;
     int performAction(const ElementHandle& element, const QString& action) override;
+    qint64 processIdOf(const ElementHandle& element) override;
 
 private:
     // Connects on first use, so that a process that never asks (`quillet polish`) never connects;

@@ -149,4 +149,8 @@ bool isMenu(AtspiAccessible* object) {
     }
 }
 
+bool isTerminal(AtspiAccessible* object) {
+    return roleOf(object) == ATSPI_ROLE_TERMINAL;
+}
+
 } // namespace AtspiDesktop

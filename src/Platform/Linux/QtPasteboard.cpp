@@ -152,11 +152,3 @@ void QtPasteboard::setString(const QString& text) {
 std::optional<QString> QtPasteboard::selectionText() {
     return textIn(QClipboard::Selection);
 }
-
-void QtPasteboard::setSelectionText(const QString& text) {
-    // Put there only for the terminal to paste from.
-    auto* contents = new QMimeData;
-    contents->setText(text);
-    contents->setData(managerHintFormat, managerHintSecret);
-    clipboard().setMimeData(contents, QClipboard::Selection);
-}

@@ -2,7 +2,7 @@
 // The X11 clipboard through Qt. It holds one item, so several written items merge into one, the
 // first representation of a type winning. Types are MIME types, plain text being the system's
 // plain-text type; the X11 protocol targets are no content and are left out. An owner that does not
-// answer reads as holding nothing readable. PRIMARY, the selection of the moment, is served to the
+// answer reads as holding nothing readable. PRIMARY, the selection of the moment, is read for the
 // terminal support alongside.
 //
 // The change count grows once for each change of ours and each time another client takes the
@@ -40,8 +40,6 @@ public:
 
     // The text of PRIMARY, or none.
     std::optional<QString> selectionText();
-    // Puts `text` in PRIMARY for a terminal to paste, marked for clipboard managers to skip.
-    void setSelectionText(const QString& text);
 
 private:
     // The clipboard's contents when its owner answers; null otherwise.

@@ -1,51 +1,53 @@
 #include "Platform/Linux/Terminals.h"
 
-#include <QHash>
+#include <QSet>
 
 namespace Terminals {
 
-std::optional<PasteKey> pasteKey(const std::optional<QString>& identifier) {
-    // Desktop-file ids and window classes, lower-cased.
-    static const QHash<QString, PasteKey> terminals = [] {
-        QHash<QString, PasteKey> table;
-        // Those whose names do not say "term".
-        for (const char* name : {"org.kde.konsole",
-                                 "konsole",
-                                 "com.gexperts.tilix",
-                                 "tilix",
-                                 "kitty",
-                                 "alacritty",
-                                 "org.alacritty.alacritty",
-                                 "guake",
-                                 "tilda",
-                                 "sakura",
-                                 "org.gnome.console",
-                                 "kgx",
-                                 "org.gnome.ptyxis",
-                                 "com.raggesilver.blackbox",
-                                 "org.kde.yakuake",
-                                 "yakuake",
-                                 "foot",
-                                 "st",
-                                 "st-256color",
-                                 "tabby",
-                                 "hyper",
-                                 "contour"})
-            table.insert(QString::fromLatin1(name), PasteKey::controlShiftV);
-        for (const char* name :
-             {"xterm", "uxterm", "urxvt", "rxvt", "rxvt-unicode", "eterm", "aterm", "kterm"})
-            table.insert(QString::fromLatin1(name), PasteKey::shiftInsertFromPrimary);
-        return table;
+bool isTerminalName(const QString& name) {
+    // Desktop-file ids, window classes and command names, lower-cased, of those whose names do not
+    // say "term".
+    static const QSet<QString> terminals = [] {
+        QSet<QString> names;
+        for (const char* known : {"org.kde.konsole",
+                                  "konsole",
+                                  "com.gexperts.tilix",
+                                  "tilix",
+                                  "kitty",
+                                  "alacritty",
+                                  "org.alacritty.alacritty",
+                                  "guake",
+                                  "tilda",
+                                  "sakura",
+                                  "org.gnome.console",
+                                  "kgx",
+                                  "org.gnome.ptyxis",
+                                  "ptyxis",
+                                  "com.raggesilver.blackbox",
+                                  "org.kde.yakuake",
+                                  "yakuake",
+                                  "foot",
+                                  "footclient",
+                                  "st",
+                                  "st-256color",
+                                  "tabby",
+                                  "hyper",
+                                  "contour",
+                                  "wezterm-gui",
+                                  "com.mitchellh.ghostty",
+                                  "ghostty",
+                                  "urxvt",
+                                  "rxvt",
+                                  "rxvt-unicode",
+                                  "eterm",
+                                  "aterm",
+                                  "cool-retro-term"})
+            names.insert(QString::fromLatin1(known));
+        return names;
     }();
-    if (!identifier)
-        return std::nullopt;
-    const QString name = identifier->toLower();
-    if (const auto found = terminals.constFind(name); found != terminals.constEnd())
-        return *found;
-    // The many others are named after what they are; Ctrl+Shift+V interrupts none of them.
-    if (name.contains(QLatin1String("term")))
-        return PasteKey::controlShiftV;
-    return std::nullopt;
+    const QString lowered = name.toLower();
+    // The many others are named after what they are.
+    return terminals.contains(lowered) || lowered.contains(QLatin1String("term"));
 }
 
 } // namespace Terminals

@@ -1,22 +1,14 @@
 #pragma once
-// Terminal emulators, known by their application identity. Ctrl+C in a terminal interrupts the
-// program running in it (in xterm even Ctrl+Shift+C does), so nothing may ever type it there; each
-// terminal is told apart by the key it pastes with instead.
+// Terminal emulators, known by name. Ctrl+C in a terminal interrupts the program running in it (in
+// xterm even Ctrl+Shift+C does), and a paste there is added to the command line rather than put
+// over the selection, so nothing is ever typed into one. A name is only one of the signs: the
+// workspace also asks the window's other names and the accessibility role.
 
 #include <QString>
 
-#include <optional>
-
 namespace Terminals {
 
-enum class PasteKey {
-    // Ctrl+Shift+V pastes the clipboard.
-    controlShiftV,
-    // Only Shift+Insert pastes, and it pastes PRIMARY (xterm and its kin).
-    shiftInsertFromPrimary,
-};
-
-// The paste key of the terminal with `identifier`; none when it is no terminal.
-std::optional<PasteKey> pasteKey(const std::optional<QString>& identifier);
+// Whether `name` (a desktop-file id, a window class or instance, a command name) is a terminal's.
+bool isTerminalName(const QString& name);
 
 } // namespace Terminals

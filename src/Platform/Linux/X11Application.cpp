@@ -1,5 +1,7 @@
 #include "Platform/Linux/X11Application.h"
 
+#include "Platform/Linux/Terminals.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -57,6 +59,7 @@ ApplicationHandle X11Application::ofWindow(X11::WindowId window) {
     const std::optional<QString> className = windowClass.size() > 1 && !windowClass[1].isEmpty()
                                                  ? std::optional(QString::fromUtf8(windowClass[1]))
                                                  : std::nullopt;
+    const std::optional<QString> command = commandNameOf(pid);
 
     std::optional<QString> identity;
     if (pid == QCoreApplication::applicationPid())
@@ -71,10 +74,16 @@ ApplicationHandle X11Application::ofWindow(X11::WindowId window) {
         identity = className;
     // Some windows name no class at all (GTK 4 outside an application object).
     if (!identity)
-        identity = commandNameOf(pid);
+        identity = command;
+    const std::optional<QString> instanceName =
+        windowClass.isEmpty() ? std::nullopt
+                              : std::optional(QString::fromUtf8(windowClass.front()));
+    bool terminal = false;
+    for (const std::optional<QString>& known : {identity, className, instanceName, command})
+        terminal = terminal || (known && Terminals::isTerminalName(*known));
     return ApplicationHandle(new X11Application(
         pid, identity ? std::optional(systemIdentifier(*identity)) : std::nullopt,
-        className ? className : identity));
+        className ? className : identity, terminal));
 }
 
 QString X11Application::systemIdentifier(const QString& identity) {
@@ -109,9 +118,9 @@ QString X11Application::ownIdentifier() {
 }
 
 X11Application::X11Application(qint64 pid, std::optional<QString> identifier,
-                               std::optional<QString> name)
+                               std::optional<QString> name, bool namedAsTerminal)
     : pid(pid), identifier(std::move(identifier)), name(std::move(name)),
-      startTime(processStartTime(pid)) {}
+      namedAsTerminal(namedAsTerminal), startTime(processStartTime(pid)) {}
 
 bool X11Application::isTerminated() const {
     return startTime.isEmpty() || processStartTime(pid) != startTime;

@@ -20,13 +20,18 @@ public:
     std::optional<QString> bundleIdentifier() const override { return identifier; }
     std::optional<QString> localizedName() const override { return name; }
     bool isTerminated() const override;
+    // Whether any of the names it goes by (identity, window class and instance, command name) is
+    // a terminal's: xterm started with a class of its own keeps its instance and command names.
+    bool isNamedAsTerminal() const { return namedAsTerminal; }
 
 private:
-    X11Application(qint64 pid, std::optional<QString> identifier, std::optional<QString> name);
+    X11Application(qint64 pid, std::optional<QString> identifier, std::optional<QString> name,
+                   bool namedAsTerminal);
 
     qint64 pid;
     std::optional<QString> identifier;
     std::optional<QString> name;
+    bool namedAsTerminal;
     // Tells this process from a later one that reuses its id.
     QByteArray startTime;
 };

@@ -1,8 +1,10 @@
 #include "Platform/Linux/X11Workspace.h"
 
+#include "Platform/Accessibility.h"
 #include "Platform/Linux/DesktopSettings.h"
 #include "Platform/Linux/X11Application.h"
 #include "Platform/Linux/X11Connection.h"
+#include "Platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -56,6 +58,18 @@ ApplicationHandle X11Workspace::frontmostApplication() {
 
 void X11Workspace::observeActivations(ActivationObserver observer) {
     observers.push_back(std::move(observer));
+}
+
+bool X11Workspace::isTerminal(const RunningApplication& application) {
+    const auto* named = dynamic_cast<const X11Application*>(&application);
+    if (named && named->isNamedAsTerminal())
+        return true;
+    // VTE and Konsole say what they are whatever they are called.
+    Accessibility& accessibility = Platform::accessibility();
+    const ElementHandle focused = accessibility.focusedElement();
+    return focused && accessibility.processIdOf(focused) == application.processId() &&
+           accessibility.copyAttributeValue(focused, QStringLiteral("AXRole")).as<QString>() ==
+               terminalRole;
 }
 
 bool X11Workspace::activate(const RunningApplication& application) {

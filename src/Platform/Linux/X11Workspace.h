@@ -17,6 +17,7 @@ public:
 
     ApplicationHandle frontmostApplication() override;
     void observeActivations(ActivationObserver observer) override;
+    bool isTerminal(const RunningApplication& application) override;
     bool activate(const RunningApplication& application) override;
     void yieldActivation(const RunningApplication& application) override;
     qint64 ownProcessId() override;

@@ -3,7 +3,6 @@
 #include "Core/KeyCodes.h"
 #include "Platform/Linux/KeyboardGrab.h"
 #include "Platform/Linux/QtPasteboard.h"
-#include "Platform/Linux/Terminals.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/Linux/X11Keymap.h"
 #include "Platform/Platform.h"
@@ -18,8 +17,6 @@
 namespace {
 
 class XTestSource final : public KeyEventSource {};
-
-constexpr quint16 insertKey = 114;
 
 struct Modifier {
     quint64 flag;
@@ -81,35 +78,21 @@ std::optional<KeyEvent> XTestInput::createKeyEvent(const std::shared_ptr<KeyEven
 void XTestInput::post(const KeyEvent& event) {
     const bool copyOrPaste = (event.flags & ModifierFlag::command) &&
                              (event.keyCode == VirtualKey::c || event.keyCode == VirtualKey::v);
-    const auto terminal =
-        copyOrPaste
-            ? Terminals::pasteKey(bundleIdentifierOf(Platform::workspace().frontmostApplication()))
-            : std::nullopt;
-    if (!terminal) {
+    Workspace& workspace = Platform::workspace();
+    const ApplicationHandle frontmost = copyOrPaste ? workspace.frontmostApplication() : nullptr;
+    if (!frontmost || !workspace.isTerminal(*frontmost)) {
         type(event.keyCode, event.keyDown, event.flags);
         return;
     }
-    // The terminal does the whole copy or paste on the key going down; the key going up is dropped.
-    if (!event.keyDown)
-        return;
-    if (event.keyCode == VirtualKey::c) {
+    // Nothing reaches the terminal: a copy takes PRIMARY, which holds what is selected there, and
+    // a paste is dropped.
+    if (event.keyDown && event.keyCode == VirtualKey::c)
         if (const auto selected = pasteboard.selectionText())
             pasteboard.setString(*selected);
-    } else if (*terminal == Terminals::PasteKey::controlShiftV) {
-        tap(VirtualKey::v, ModifierFlag::command | ModifierFlag::shift);
-    } else if (const auto text = pasteboard.string()) {
-        pasteboard.setSelectionText(*text);
-        tap(insertKey, ModifierFlag::shift);
-    }
 }
 
 bool XTestInput::isSecureInputEnabled() {
     return KeyboardGrab::heldByAnotherClient();
-}
-
-void XTestInput::tap(quint16 keyCode, quint64 flags) {
-    type(keyCode, true, flags);
-    type(keyCode, false, flags);
 }
 
 void XTestInput::type(quint16 keyCode, bool keyDown, quint64 flags) {

@@ -4,7 +4,7 @@
 // it does not carry are let go first, so Ctrl+C never arrives as Ctrl+Alt+C.
 //
 // A terminal never gets Ctrl+C or Ctrl+V: copying there takes PRIMARY, which holds whatever is
-// selected, and pasting presses the terminal's own paste key.
+// selected, and a paste is not typed at all (the replacement leaves the text to the user there).
 
 #include "Platform/SyntheticInput.h"
 
@@ -14,7 +14,7 @@ class QtPasteboard;
 
 class XTestInput final : public SyntheticInput {
 public:
-    // `pasteboard` lends PRIMARY to terminals; it outlives this input.
+    // `pasteboard` reads PRIMARY for terminals; it outlives this input.
     explicit XTestInput(QtPasteboard& pasteboard);
 
     quint64 modifierFlags() override;
@@ -26,7 +26,6 @@ public:
 
 private:
     void type(quint16 keyCode, bool keyDown, quint64 flags);
-    void tap(quint16 keyCode, quint64 flags);
     void holdOnly(quint64 flags);
 
     QtPasteboard& pasteboard;

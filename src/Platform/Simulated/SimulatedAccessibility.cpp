@@ -74,6 +74,11 @@ int SimulatedAccessibility::setAttributeValue(const ElementHandle& element,
     return target ? target->setAttribute(attribute, value) : AccessibilityCode::failure;
 }
 
+qint64 SimulatedAccessibility::processIdOf(const ElementHandle& element) {
+    auto* target = simulated(element);
+    return target ? target->processId() : 0;
+}
+
 int SimulatedAccessibility::performAction(const ElementHandle& element, const QString& action) {
     auto* target = simulated(element);
     return target ? target->performAction(action) : AccessibilityCode::failure;

@@ -23,6 +23,7 @@ public:
     int setAttributeValue(const ElementHandle& element, const QString& attribute,
                           const AttributeValue& value) override;
     int performAction(const ElementHandle& element, const QString& action) override;
+    qint64 processIdOf(const ElementHandle& element) override;
 
     // Control.
     void setTrusted(bool trusted) { isTrusted = trusted; }

@@ -16,6 +16,12 @@ SimulatedApplication::SimulatedApplication(qint64 processId,
     applicationElement->setSettable(QStringLiteral("AXManualAccessibility"), true);
 }
 
+void SimulatedApplication::focus(std::shared_ptr<SimulatedElement> element) {
+    if (element)
+        element->setProcessId(pid);
+    focused = std::move(element);
+}
+
 std::shared_ptr<SimulatedElement> SimulatedApplication::menuBar() {
     if (!bar) {
         bar = std::make_shared<SimulatedElement>();

@@ -30,7 +30,7 @@ public:
     // Control: the application's menu bar, created and answered as "AXMenuBar" on first use.
     std::shared_ptr<SimulatedElement> menuBar();
     // Control: the element with keyboard focus; null when none.
-    void focus(std::shared_ptr<SimulatedElement> element) { focused = std::move(element); }
+    void focus(std::shared_ptr<SimulatedElement> element);
     const std::shared_ptr<SimulatedElement>& focusedElement() const { return focused; }
     // Control: on Command-C, put `items` on the clipboard `delay` seconds later. By default it
     // copies the focused element's selected text at once.
@@ -39,6 +39,9 @@ public:
     // Control: it comes to the front on the `requests`th request to activate; never when none.
     void setActivationRequestsNeeded(std::optional<int> requests) { requestsNeeded = requests; }
     void terminate() { terminated = true; }
+    // Control: it is a terminal emulator.
+    void setTerminal(bool isTerminal) { terminal = isTerminal; }
+    bool isTerminal() const { return terminal; }
 
     // An "AXPress" handler for a Paste menu item: pastes the clipboard's text into the focus.
     SimulatedElement::Action pasteAction();
@@ -60,6 +63,7 @@ private:
     std::optional<QString> bundleId;
     std::optional<QString> name;
     bool terminated = false;
+    bool terminal = false;
     SimulatedMainQueue& queue;
     SimulatedPasteboard& pasteboard;
     std::shared_ptr<SimulatedElement> applicationElement = std::make_shared<SimulatedElement>();

@@ -28,6 +28,10 @@ public:
     int setAttribute(const QString& name, const AttributeValue& value);
     int performAction(const QString& action);
 
+    // The process the element belongs to, set when an application focuses it; 0 before.
+    qint64 processId() const { return owner; }
+    void setProcessId(qint64 processId) { owner = processId; }
+
     // Control: from now on `name` answers `value`, whatever the element's own state says.
     void answer(const QString& name, AttributeValue value);
     // Control: from now on `name` answers with this code and value (a failure, or a null value).
@@ -57,6 +61,7 @@ private:
     std::vector<std::pair<QString, AttributeValue>> writeLog;
     QStringList settable;
     QStringList actionLog;
+    qint64 owner = 0;
 };
 
 // A text field: a value and a selected range (UTF-16), from which "AXValue", "AXSelectedText" and

@@ -11,6 +11,11 @@ void SimulatedWorkspace::observeActivations(ActivationObserver observer) {
     observers.push_back(std::move(observer));
 }
 
+bool SimulatedWorkspace::isTerminal(const RunningApplication& application) {
+    const auto known = this->application(application.processId());
+    return known && known->isTerminal();
+}
+
 bool SimulatedWorkspace::activate(const RunningApplication& application) {
     const auto target = this->application(application.processId());
     if (!target || target->isTerminated())

@@ -30,6 +30,7 @@ public:
     int performAction(const ElementHandle&, const QString&) override {
         return AccessibilityCode::actionUnsupported;
     }
+    qint64 processIdOf(const ElementHandle&) override { return 0; }
 };
 
 const ClipboardFormats usersClipboard = {
