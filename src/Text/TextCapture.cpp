@@ -45,11 +45,11 @@ QString collapsed(const QString& text) {
     return result.normalized(QString::NormalizationForm_C);
 }
 
-bool textsAgreeIgnoringWhitespace(const QString& a, const QString& b) {
+} // namespace
+
+bool TextCapture::textsAgreeIgnoringWhitespace(const QString& a, const QString& b) {
     return collapsed(a) == collapsed(b);
 }
-
-} // namespace
 
 const QSet<QString>& TextCapture::chromiumBasedBundleIDs() {
     static const QSet<QString> identifiers = {
@@ -74,6 +74,7 @@ std::optional<QString> TextCapture::currentSelection() {
 
     enableWebAccessibilityIfChromiumBased();
 
+    sourceElement = nullptr;
     if (auto text = accessibilitySelection(); text && !text->isEmpty()) {
         log.info(
             QStringLiteral("Captured via Accessibility (%1 chars)").arg(Graphemes::count(*text)));
@@ -120,6 +121,7 @@ std::optional<QString> TextCapture::accessibilitySelection() {
         accessibility.copyAttributeValue(focused, QStringLiteral("AXSelectedText")).as<QString>();
     if (!direct || direct->isEmpty())
         return std::nullopt;
+    sourceElement = focused;
 
     // The value's own cut keeps the field's line breaks, which some fields flatten in the
     // selected-text attribute; it is trusted only when nothing but whitespace differs.

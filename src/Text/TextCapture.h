@@ -10,6 +10,13 @@
 
 #include <optional>
 
+// A selection as a capture read it, and the accessible object it was read from (null when it came
+// another way): the replacement writes back there.
+struct CapturedSelection {
+    QString text;
+    ElementHandle element;
+};
+
 class TextCapture {
 public:
     // Applications that build their accessibility tree only when asked for it.
@@ -18,6 +25,11 @@ public:
     // The selection, or none. When every step fails this is what the Command-C step gave: none or
     // an empty string. Whitespace is left for the caller to trim.
     std::optional<QString> currentSelection();
+    // The object the last capture read its text from; null when the accessibility read gave none.
+    const ElementHandle& source() const { return sourceElement; }
+
+    // Whether the two texts are the same once every whitespace character is taken out of both.
+    static bool textsAgreeIgnoringWhitespace(const QString& a, const QString& b);
 
 private:
     void enableWebAccessibilityIfChromiumBased();
@@ -25,4 +37,6 @@ private:
     std::optional<QString> rangeExtractedSelection(const ElementHandle& element);
     std::optional<QString> browserSelection();
     std::optional<QString> copySelection();
+
+    ElementHandle sourceElement;
 };

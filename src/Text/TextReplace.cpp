@@ -20,29 +20,64 @@ constexpr int menuSearchDepthLimit = 4;
 
 } // namespace
 
-void TextReplace::replace(const QString& text) {
-    if (accessibilityReplace(text)) {
+void TextReplace::replace(const QString& text, const std::optional<CapturedSelection>& captured) {
+    const std::optional<ElementHandle> target = writeTarget(captured);
+    if (!target) {
+        Log::replace().info(
+            QStringLiteral("The captured selection is gone; left text on clipboard"));
+        if (onSelectionChanged)
+            onSelectionChanged(text);
+        return;
+    }
+    if (accessibilityReplace(*target, text)) {
         Log::replace().info(QStringLiteral("Replaced via Accessibility set-value (%1 chars)")
                                 .arg(Graphemes::count(text)));
         return;
     }
     Log::replace().info(
         QStringLiteral("AX set-value unavailable on focused field; using paste fallback"));
-    pasteReplace(text);
+    pasteReplace(*target, text);
 }
 
-bool TextReplace::accessibilityReplace(const QString& text) {
+std::optional<ElementHandle>
+TextReplace::writeTarget(const std::optional<CapturedSelection>& captured) {
     Accessibility& accessibility = Platform::accessibility();
     const ElementHandle focused = accessibility.focusedElement();
-    if (!focused)
+    if (!captured)
+        return focused;
+    // A grab of the keyboard can move an application's focus to its window (LibreOffice reports
+    // its root pane), while the object read from still answers.
+    const ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
+    if (captured->element && frontmost &&
+        accessibility.processIdOf(captured->element) == frontmost->processId() &&
+        holdsSelection(captured->element, captured->text))
+        return captured->element;
+    if (focused && holdsSelection(focused, captured->text))
+        return focused;
+    // What came from a copy cannot be checked against an application that shows no selection:
+    // the paste goes where its focus is.
+    if (!captured->element && !(focused && selectedText(focused)))
+        return focused;
+    return std::nullopt;
+}
+
+bool TextReplace::holdsSelection(const ElementHandle& element, const QString& selection) {
+    const auto selected = selectedText(element);
+    return selected && !selected->isEmpty() &&
+           TextCapture::textsAgreeIgnoringWhitespace(*selected, selection);
+}
+
+bool TextReplace::accessibilityReplace(const ElementHandle& target, const QString& text) {
+    Accessibility& accessibility = Platform::accessibility();
+    if (!target)
         return false;
     const QString selectedTextAttribute = QStringLiteral("AXSelectedText");
-    if (!accessibility.isAttributeSettable(focused, selectedTextAttribute))
+    if (!accessibility.isAttributeSettable(target, selectedTextAttribute))
         return false;
 
-    const auto valueBefore = fieldValue(focused);
-    const auto selectedBefore = selectedText(focused);
-    if (accessibility.setAttributeValue(focused, selectedTextAttribute, text) !=
+    const auto valueBefore = fieldValue(target);
+    const auto selectedBefore = selectedText(target);
+    if (accessibility.setAttributeValue(target, selectedTextAttribute, text) !=
         AccessibilityCode::success)
         return false;
 
@@ -50,7 +85,7 @@ bool TextReplace::accessibilityReplace(const QString& text) {
     // against, counts as done.
     if (selectedBefore == text || !valueBefore)
         return true;
-    const auto valueAfter = fieldValue(focused);
+    const auto valueAfter = fieldValue(target);
     if (!valueAfter || *valueAfter != *valueBefore)
         return true;
     Log::replace().info(QStringLiteral(
@@ -58,7 +93,7 @@ bool TextReplace::accessibilityReplace(const QString& text) {
     return false;
 }
 
-void TextReplace::pasteReplace(const QString& text) {
+void TextReplace::pasteReplace(const ElementHandle& target, const QString& text) {
     const Log::Channel& log = Log::replace();
     const auto frontmost = Platform::workspace().frontmostApplication();
     const auto identifier = bundleIdentifierOf(frontmost);
@@ -74,6 +109,9 @@ void TextReplace::pasteReplace(const QString& text) {
 
     if (performMenuPaste()) {
         log.info(QStringLiteral("Pasted via Edit>Paste menu action (AX)"));
+        // The menu keeps the keyboard otherwise, and what the user types next goes nowhere.
+        if (target)
+            Platform::accessibility().setAttributeValue(target, QStringLiteral("AXFocused"), true);
         scheduleRestore(restore);
         return;
     }

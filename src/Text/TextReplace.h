@@ -1,11 +1,15 @@
 #pragma once
 // Writes the polished text over the selection in the frontmost application: accessibility
 // set-value with a check that the field really changed, then the application's own Paste menu
-// item, then Command-V. A paste borrows the clipboard and gives it back 0.3 s later; a second paste
-// within that time gives back the user's clipboard, not the first paste's text.
+// item (the focus given back to the field afterwards), then Command-V. The write goes to the
+// object the capture read from while it still holds the captured selection, else to the focused
+// one when it does; when neither does, nothing is written. A paste borrows the clipboard and gives
+// it back 0.3 s later; a second paste within that time gives back the user's clipboard, not the
+// first paste's text.
 
 #include "Platform/Accessibility.h"
 #include "Text/PasteboardHelper.h"
+#include "Text/TextCapture.h"
 
 #include <QString>
 
@@ -18,8 +22,12 @@ public:
     // Runs once, before replace() returns, when secure keyboard entry refuses the Command-V and the
     // text is left on the clipboard for the user. Callers capture their owner weakly.
     std::function<void()> onSecureInputBlocked;
+    // Runs once, before replace() returns, when nothing holds the captured selection any more
+    // (the user typed over it or moved on); nothing was written, and `text` is the rewrite.
+    std::function<void(const QString& text)> onSelectionChanged;
 
-    void replace(const QString& text);
+    // Over `captured` when the text came from a capture; over whatever has focus otherwise.
+    void replace(const QString& text, const std::optional<CapturedSelection>& captured = {});
 
 private:
     // The user's clipboard, owed back by a paste until its restore has run or been taken over.
@@ -30,8 +38,11 @@ private:
 
     std::shared_ptr<PendingRestore> borrowClipboard();
     static void scheduleRestore(const std::shared_ptr<PendingRestore>& restore);
-    bool accessibilityReplace(const QString& text);
-    void pasteReplace(const QString& text);
+    // Where the text goes; none when nothing holds the captured selection.
+    std::optional<ElementHandle> writeTarget(const std::optional<CapturedSelection>& captured);
+    bool holdsSelection(const ElementHandle& element, const QString& selection);
+    bool accessibilityReplace(const ElementHandle& target, const QString& text);
+    void pasteReplace(const ElementHandle& target, const QString& text);
     bool performMenuPaste();
     ElementHandle findPasteItem(const ElementHandle& element, int depth);
     bool isPasteItem(const ElementHandle& element);

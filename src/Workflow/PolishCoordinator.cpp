@@ -75,6 +75,7 @@ void PolishCoordinator::captureFlow(Flow flow) {
         show(PolishAlerts::noSelection());
         return;
     }
+    captured = CapturedSelection{text, capture.source()};
     Log::polish().info(
         QStringLiteral("Captured selection (%1 chars) from %2")
             .arg(QString::number(Graphemes::count(text)), bundleIdentifierForLog(sourceApp)));
@@ -83,6 +84,7 @@ void PolishCoordinator::captureFlow(Flow flow) {
 
 void PolishCoordinator::polish(const QString& text) {
     captureSourceApp();
+    captured.reset();
     const QString trimmed = text.trimmed();
     if (!trimmed.isEmpty())
         startWhenEngineReady(Flow::preview, trimmed);
@@ -281,7 +283,8 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
         log.info(QStringLiteral("Source app %1 is frontmost; replacing")
                      .arg(bundleIdentifierForLog(sourceApp)));
         // Runs even if another flow has started meanwhile.
-        Platform::mainQueue().postAfter(settleDelay, [replace, text] { replace->replace(text); });
+        Platform::mainQueue().postAfter(
+            settleDelay, [replace, text, target = captured] { replace->replace(text, target); });
         return;
     }
     if (attemptsRemaining <= 0) {
@@ -311,6 +314,12 @@ const std::shared_ptr<TextReplace>& PolishCoordinator::replacerInstance() {
         replacer->onSecureInputBlocked = [self = QPointer(this)] {
             if (self)
                 self->notifySecureInputBlocked();
+        };
+        replacer->onSelectionChanged = [self = QPointer(this)](const QString& text) {
+            if (!self)
+                return;
+            self->leaveOnClipboard(text);
+            show(PolishAlerts::selectionChanged());
         };
     }
     return replacer;

@@ -91,6 +91,8 @@ private:
     std::shared_ptr<EngineProvider> engineProvider;
     OverlayController overlay;
     ApplicationHandle sourceApp;
+    // The selection the replacement writes over; none for text handed in.
+    std::optional<CapturedSelection> captured;
     std::shared_ptr<InstantRun> instantTask;
     AppFocusTracker& focusTracker;
 };

@@ -192,6 +192,101 @@ TEST_F(TextReplaceTest, ALyingFieldFallsBackToTheMenuPasteAndGetsTheClipboardBac
     expectRestoredAt(0.3);
 }
 
+// Where the rewrite goes after a capture of "world" in "hello world", given what the application
+// shows by then; a case without a result writes nothing at all.
+struct TargetCase {
+    const char* name;
+    // Scripts the field captured from (or the one focused now) and returns what the capture read.
+    std::function<CapturedSelection(TextReplaceTest&, const std::shared_ptr<SimulatedTextField>&)>
+        script;
+    std::optional<QString> value; // the field's value after; none: refused, the field as it was
+};
+void PrintTo(const TargetCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TextReplaceTarget : public TextReplaceTest,
+                          public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(TextReplaceTarget, WritesOnlyWhereTheCapturedSelectionStillIs) {
+    const TargetCase& c = GetParam();
+    auto field = std::make_shared<SimulatedTextField>("hello world", TextRange{6, 5});
+    editor->focus(field);
+    const CapturedSelection captured = c.script(*this, field);
+    const QString before = field->value();
+    const auto clipboard = desktop.pasteboard().items();
+    std::vector<QString> leftForTheUser;
+    replace.onSelectionChanged = [&](const QString& text) { leftForTheUser.push_back(text); };
+
+    replace.replace(polished, captured);
+    desktop.mainQueue().runUntilIdle();
+
+    EXPECT_EQ(field->value(), c.value.value_or(before));
+    EXPECT_TRUE(desktop.input().posted().empty());
+    EXPECT_EQ(desktop.pasteboard().items(), clipboard);
+    if (c.value) {
+        EXPECT_TRUE(leftForTheUser.empty());
+    } else {
+        EXPECT_EQ(leftForTheUser, std::vector{polished});
+        EXPECT_EQ(log.lines(),
+                  std::vector{infoLine("The captured selection is gone; left text on clipboard")});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextReplaceTarget,
+    ::testing::Values(
+        // A grab of the keyboard left the window itself focused.
+        TargetCase{"TheCapturedFieldThoughTheWindowHasTheFocus",
+                   [](TextReplaceTest& t, const auto& field) {
+                       t.editor->focus(std::make_shared<SimulatedElement>());
+                       field->setProcessId(t.editor->processId());
+                       return CapturedSelection{"world", field};
+                   },
+                   "hello polished"},
+        TargetCase{"TheFocusedFieldWhenTheTextCameByCopy",
+                   [](TextReplaceTest&, const auto&) {
+                       return CapturedSelection{"world", nullptr};
+                   },
+                   "hello polished"},
+        TargetCase{
+            "TheFocusedFieldWhenTheCapturedOneIsAnotherApplications",
+            [](TextReplaceTest&, const auto&) {
+                auto elsewhere = std::make_shared<SimulatedTextField>("world", TextRange{0, 5});
+                elsewhere->setProcessId(999);
+                return CapturedSelection{"world", elsewhere};
+            },
+            "hello polished"},
+        TargetCase{"NothingWhenTheUserTypedOverIt",
+                   [](TextReplaceTest&, const auto& field) {
+                       const CapturedSelection captured{"world", field};
+                       field->insert("x");
+                       return captured;
+                   },
+                   std::nullopt},
+        TargetCase{"NothingWhenAnotherTextIsSelectedNow",
+                   [](TextReplaceTest& t, const auto&) {
+                       t.editor->focus(
+                           std::make_shared<SimulatedTextField>("hello world", TextRange{0, 5}));
+                       return CapturedSelection{"world", nullptr};
+                   },
+                   std::nullopt}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(TextReplaceTest, AMenuPasteGivesTheFocusBackToTheField) {
+    auto field = std::make_shared<SimulatedTextField>("hello world", TextRange{6, 5});
+    field->setSettable("AXSelectedText", false);
+    editor->focus(field);
+    item(menu(), "v");
+
+    replace.replace(polished, CapturedSelection{"world", field});
+
+    EXPECT_EQ(editor->pastes(), std::vector{polished});
+    ASSERT_FALSE(field->writes().empty());
+    EXPECT_EQ(field->writes().back(),
+              std::make_pair(QStringLiteral("AXFocused"), AttributeValue(true)));
+}
+
 // Which menu item is pressed, given what the menu bar holds; none means the keystroke is used.
 struct MenuCase {
     const char* name;

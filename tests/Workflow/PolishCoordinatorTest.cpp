@@ -392,6 +392,23 @@ TEST_F(PolishCoordinatorTest, SecureInputLeavesTheTextOnTheClipboardAndSaysHowTo
     EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
 }
 
+TEST_F(PolishCoordinatorTest, TypingOverTheSelectionWhileThePreviewIsOpenWritesNothing) {
+    coordinator.polishFromHotKey();
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().runUntilIdle();
+    field->insert("x");
+    preview().accept();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(field->value(), "Say:xBye");
+    EXPECT_TRUE(desktop.input().posted().empty());
+    EXPECT_EQ(desktop.pasteboard().items(), onlyText("I have an apple."));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{flowAlert(
+                            "The selection changed while Quillet was polishing. The polished text "
+                            "is on your clipboard - press Ctrl+V to paste it.")}));
+}
+
 // Both flows that write back: through the preview's Replace, and at once.
 class TerminalFlow : public PolishCoordinatorTest, public testing::WithParamInterface<bool> {};
 

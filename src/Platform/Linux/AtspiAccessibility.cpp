@@ -161,6 +161,14 @@ bool doAction(AtspiAccessible* object, gint index) {
            reply.arguments().first().toBool();
 }
 
+bool grabFocus(AtspiAccessible* object) {
+    const GObjectRef<AtspiComponent> component =
+        adopt(atspi_accessible_get_component_iface(object));
+    AtspiError error;
+    return component && atspi_component_grab_focus(component.get(), error.slot()) &&
+           !error.failed();
+}
+
 } // namespace
 
 AtspiAccessibility::AtspiAccessibility() = default;
@@ -229,6 +237,8 @@ bool AtspiAccessibility::isAttributeSettable(const ElementHandle& element,
 int AtspiAccessibility::setAttributeValue(const ElementHandle& element, const QString& attribute,
                                           const AttributeValue& value) {
     AtspiAccessible* object = objectOf(element);
+    if (object && attribute == QLatin1String("AXFocused") && value == AttributeValue(true))
+        return grabFocus(object) ? AccessibilityCode::success : AccessibilityCode::cannotComplete;
     const QString* text = std::get_if<QString>(&value);
     if (!object || !text || attribute != QLatin1String("AXSelectedText"))
         return AccessibilityCode::attributeUnsupported;
