@@ -1,5 +1,6 @@
 #include "Settings/HotKeyManager.h"
 
+#include "Core/Log.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 
@@ -52,10 +53,19 @@ void HotKeyManager::unregisterAll() {
     nextID = 1;
 }
 
+void HotKeyManager::noteOwnKeystrokes() {
+    ownKeystrokesAt = Platform::mainQueue().now();
+}
+
 void HotKeyManager::dispatch(quint32 id) {
     HotKeyManager* manager = shared();
     if (!manager)
         return;
+    if (manager->ownKeystrokesAt &&
+        Platform::mainQueue().now() - *manager->ownKeystrokesAt < ownKeystrokeEcho) {
+        Log::polish().info(QStringLiteral("Hot key ignored: Quillet was typing"));
+        return;
+    }
     const auto found = manager->handlers.find(id);
     if (found == manager->handlers.end())
         return;

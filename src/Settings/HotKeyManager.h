@@ -9,11 +9,17 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class HotKeyManager {
 public:
     using Handler = std::function<void()>;
+
+    // A press this soon after Quillet typed into another application may be that typing's own
+    // echo (a shortcut on Ctrl+C would fire from every capture, and capture again), so it is
+    // dropped.
+    static constexpr double ownKeystrokeEcho = 0.3;
 
     // Becomes the shared manager and installs the desktop handler.
     HotKeyManager();
@@ -30,6 +36,8 @@ public:
     void registerHotKey(quint32 keyCode, quint32 modifiers, Handler handler);
     // Gives back every registration and forgets every handler; identifiers start again at 1.
     void unregisterAll();
+    // Told by whatever types into other applications, each time it has.
+    void noteOwnKeystrokes();
 
 private:
     void installEventHandler();
@@ -41,4 +49,5 @@ private:
     HotKeyHandlerRef eventHandlerRef;
     std::map<quint32, Handler> handlers;
     quint32 nextID = 1;
+    std::optional<double> ownKeystrokesAt;
 };

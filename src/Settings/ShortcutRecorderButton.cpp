@@ -1,5 +1,7 @@
 #include "Settings/ShortcutRecorderButton.h"
 
+#include "Core/KeyCodes.h"
+#include "Core/NotificationCenter.h"
 #include "Platform/ReceivedKeyEvent.h"
 
 #include <QApplication>
@@ -13,11 +15,23 @@ bool isCancelKey(quint16 keyCode) {
 
 constexpr quint32 requiredModifiers =
     KeyboardShortcut::cmdKey | KeyboardShortcut::optionKey | KeyboardShortcut::controlKey;
+
+// The keys Quillet itself types into other applications, and the cut beside them: as a shortcut
+// one would fire from Quillet's own copy and paste.
+bool isClipboardKey(const KeyboardShortcut& shortcut) {
+    return shortcut.carbonModifiers == KeyboardShortcut::cmdKey &&
+           (shortcut.keyCode == VirtualKey::c || shortcut.keyCode == VirtualKey::v ||
+            shortcut.keyCode == VirtualKey::x);
+}
 } // namespace
 
 ShortcutRecorderButton::ShortcutRecorderButton(QWidget* parent) : QPushButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QPushButton::clicked, this, &ShortcutRecorderButton::toggleRecording);
+    NotificationCenter::defaultCenter().addObserver(polishStarted, this, [this] {
+        if (recording)
+            stopRecording();
+    });
     updateTitle();
 }
 
@@ -83,6 +97,10 @@ void ShortcutRecorderButton::handleKeyDown(const ReceivedKeyEvent& event) {
         return;
     }
     const KeyboardShortcut recorded{*event.keyCode, modifiers};
+    if (isClipboardKey(recorded)) {
+        beep();
+        return;
+    }
     shortcut = recorded;
     updateTitle();
     stopRecording();

@@ -15,6 +15,10 @@ class ShortcutRecorderButton : public QPushButton {
     Q_OBJECT
 
 public:
+    // Posted when a polish starts: its keystrokes would reach this process's own window too, so a
+    // recording under way ends rather than take them.
+    static inline const QString polishStarted = QStringLiteral("QuilletPolishStarted");
+
     explicit ShortcutRecorderButton(QWidget* parent = nullptr);
 
     // The shortcut shown; set by the owner (who then calls updateTitle()), and by the button

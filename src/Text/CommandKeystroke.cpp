@@ -3,6 +3,7 @@
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 #include "Platform/SyntheticInput.h"
+#include "Settings/HotKeyManager.h"
 
 namespace CommandKeystroke {
 namespace {
@@ -31,6 +32,8 @@ void post(quint16 keyCode) {
     up->flags = ModifierFlag::command;
     input.post(*down);
     input.post(*up);
+    if (HotKeyManager* hotKeys = HotKeyManager::shared())
+        hotKeys->noteOwnKeystrokes();
 }
 
 } // namespace CommandKeystroke

@@ -2,6 +2,7 @@
 
 #include "Core/Graphemes.h"
 #include "Core/Log.h"
+#include "Core/NotificationCenter.h"
 #include "Engine/OutputCleaner.h"
 #include "Engine/PolishEngine.h"
 #include "Overlay/OverlayViewModel.h"
@@ -11,6 +12,7 @@
 #include "Platform/Platform.h"
 #include "Settings/EngineProvider.h"
 #include "Settings/Settings.h"
+#include "Settings/ShortcutRecorderButton.h"
 #include "Text/AppFocusTracker.h"
 #include "Text/Permissions.h"
 #include "Text/TextReplace.h"
@@ -63,6 +65,7 @@ void PolishCoordinator::polishInstant() {
 }
 
 void PolishCoordinator::captureFlow(Flow flow) {
+    NotificationCenter::defaultCenter().post(ShortcutRecorderButton::polishStarted);
     if (!Platform::accessibility().isProcessTrusted()) {
         Log::polish().error(QStringLiteral("Accessibility not trusted; prompting"));
         promptForAccessibility();
@@ -251,6 +254,7 @@ void PolishCoordinator::reportBusy(bool busy) {
 }
 
 void PolishCoordinator::returnAndReplace(const QString& text) {
+    NotificationCenter::defaultCenter().post(ShortcutRecorderButton::polishStarted);
     overlay.close();
     if (!Platform::accessibility().isProcessTrusted()) {
         promptForAccessibility();

@@ -3,6 +3,7 @@
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedHotKeys.h"
 #include "Platform/Simulated/SimulatedMainQueue.h"
+#include "Text/CommandKeystroke.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,24 @@ TEST_F(HotKeyManagerTest, NumbersRegistrationsFromOneAgainAfterUnregisteringAll)
     hotKeys.press(pKey, cmdShiftOption);
     desktop.mainQueue().runUntilIdle();
     EXPECT_EQ(fired, std::vector<QString>{"instant"});
+}
+
+TEST_F(HotKeyManagerTest, APressRightAfterQuilletsOwnKeystrokesIsTheirEchoAndIsDropped) {
+    constexpr quint32 cKey = 8, cmd = 0x0100;
+    manager->registerHotKey(cKey, cmd, record("copy"));
+    SimulatedMainQueue& queue = desktop.mainQueue();
+    CommandKeystroke::post(cKey);
+    hotKeys.press(cKey, cmd);
+    queue.runUntilIdle();
+    queue.advance(HotKeyManager::ownKeystrokeEcho - 0.01);
+    hotKeys.press(cKey, cmd);
+    queue.runUntilIdle();
+    EXPECT_TRUE(fired.empty());
+
+    queue.advance(0.02);
+    hotKeys.press(cKey, cmd);
+    queue.runUntilIdle();
+    EXPECT_EQ(fired, std::vector<QString>{"copy"});
 }
 
 TEST_F(HotKeyManagerTest, APressIsLookedUpWhenItsJobRunsAndNeverInsideTheCallback) {

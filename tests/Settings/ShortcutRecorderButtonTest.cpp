@@ -1,5 +1,7 @@
 #include "Settings/ShortcutRecorderButton.h"
 
+#include "Core/NotificationCenter.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -111,7 +113,7 @@ TEST_P(ShortcutRecorderKeys, EndsKeepsOrRecords) {
 using K = KeyboardShortcut;
 constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
 // X11 keycodes of the keys at the places of 1, P and the numeric pad's 1.
-constexpr quint32 digitOnePlace = 10, pPlace = 33, keypadOnePlace = 87;
+constexpr quint32 digitOnePlace = 10, pPlace = 33, cPlace = 54, keypadOnePlace = 87;
 // Qt names a key of another alphabet by its capital letter; Russian layouts type З at P's place.
 constexpr int cyrillicZe = 0x0417;
 
@@ -133,8 +135,24 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"otherAlphabetByPlace", cyrillicZe, ctrl, pPlace, K{35, K::cmdKey}, false, 0},
         KeyCase{"numericPadByPlace", Qt::Key_1, ctrl | Qt::KeypadModifier, keypadOnePlace,
                 K{83, K::cmdKey}, false, 0},
-        KeyCase{"unknownKeyBeeps", cyrillicZe, ctrl, 0, std::nullopt, true, 1}),
+        KeyCase{"unknownKeyBeeps", cyrillicZe, ctrl, 0, std::nullopt, true, 1},
+        // The keys Quillet types itself, by place too.
+        KeyCase{"ctrlCBeeps", Qt::Key_C, ctrl, 0, std::nullopt, true, 1},
+        KeyCase{"ctrlVBeeps", Qt::Key_V, ctrl, 0, std::nullopt, true, 1},
+        KeyCase{"ctrlXBeeps", Qt::Key_X, ctrl, 0, std::nullopt, true, 1},
+        KeyCase{"ctrlCOfAnotherAlphabetBeeps", 0x0421, ctrl, cPlace, std::nullopt, true, 1},
+        KeyCase{"ctrlShiftC", Qt::Key_C, ctrl | shift, 0, K{8, K::cmdKey | K::shiftKey}, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShortcutRecorderTest, APolishStartingEndsTheRecording) {
+    click();
+    ASSERT_TRUE(recorder->isRecording());
+    NotificationCenter::defaultCenter().post(ShortcutRecorderButton::polishStarted);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(recorder->text(), "Ctrl+Alt+P");
+    QTest::keyClick(recorder, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(changes.empty());
+}
 
 TEST_F(ShortcutRecorderTest, AcceptedShortcutReadsInTheDesktopsWords) {
     click();
