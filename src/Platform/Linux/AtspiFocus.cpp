@@ -8,6 +8,8 @@
 namespace {
 constexpr const char* focusEvent = "object:state-changed:focused";
 constexpr double joinPollStep = 0.02;
+// Processes come and go; past this many the oldest knowledge is dropped (at worst one more wait).
+constexpr qsizetype rememberedProcesses = 256;
 } // namespace
 
 AtspiFocus::AtspiFocus(double joinPatience)
@@ -37,8 +39,9 @@ AtspiRef AtspiFocus::focused() {
 
 AtspiRef AtspiFocus::activeWindow() {
     AtspiRef window = AtspiDesktop::activeWindow();
-    if (window || !tookFocusInFront())
+    if (window || !startingInFront())
         return window;
+    startingProcess = 0;
     MainQueue& queue = Platform::mainQueue();
     const double deadline = queue.now() + joinPatience;
     while (!window && queue.now() < deadline) {
@@ -51,11 +54,21 @@ AtspiRef AtspiFocus::activeWindow() {
     return window;
 }
 
-bool AtspiFocus::tookFocusInFront() const {
+bool AtspiFocus::startingInFront() const {
     // Only the bus is asked here, never the application, which may not answer yet.
     const qint64 processId = latest ? AtspiDesktop::processIdOf(latest.get()) : 0;
     const ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
-    return processId > 0 && frontmost && frontmost->processId() == processId;
+    return processId > 0 && processId == startingProcess && frontmost &&
+           frontmost->processId() == processId;
+}
+
+void AtspiFocus::noteFocusOf(qint64 processId) {
+    if (focusedBefore.contains(processId))
+        return;
+    if (focusedBefore.size() >= rememberedProcesses)
+        focusedBefore.clear();
+    focusedBefore.insert(processId);
+    startingProcess = processId;
 }
 
 void AtspiFocus::onFocusChange(AtspiEvent* event, void* self) {
@@ -65,5 +78,7 @@ void AtspiFocus::onFocusChange(AtspiEvent* event, void* self) {
     if (event->detail1 != 1 || !event->source || AtspiDesktop::isOwnProcess(event->source) ||
         AtspiDesktop::isMenu(event->source))
         return;
-    static_cast<AtspiFocus*>(self)->latest = retain(event->source);
+    auto* focus = static_cast<AtspiFocus*>(self);
+    focus->latest = retain(event->source);
+    focus->noteFocusOf(AtspiDesktop::processIdOf(event->source));
 }

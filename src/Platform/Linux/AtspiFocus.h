@@ -9,9 +9,12 @@
 // under load), and with it every answer; the registry lists the application as soon as it asks to
 // join, but its windows only follow once it has handled the registry's reply. The frontmost
 // application in that state is waited for, within a bound, rather than taken as having nothing
-// focused.
+// focused; only once, after its first focus: some never mark a window active (gvim), and those
+// would hold up every capture.
 
 #include "Platform/Linux/AtspiRef.h"
+
+#include <QSet>
 
 class AtspiFocus {
 public:
@@ -30,10 +33,14 @@ private:
     // The active window; when none is, but the frontmost application has announced its focus, the
     // one it shows once it has joined the desktop.
     AtspiRef activeWindow();
-    // Whether the last object to take focus belongs to the frontmost application.
-    bool tookFocusInFront() const;
+    // Whether the last object to take focus belongs to the frontmost application, which has not
+    // been waited for since its first focus.
+    bool startingInFront() const;
+    void noteFocusOf(qint64 processId);
 
     const double joinPatience;
     GObjectRef<AtspiEventListener> listener;
-    AtspiRef latest; // the last object that took focus, or that a walk found
+    AtspiRef latest;            // the last object that took focus, or that a walk found
+    QSet<qint64> focusedBefore; // the processes seen taking focus, bounded
+    qint64 startingProcess = 0; // one whose first focus came and that was not waited for yet
 };
