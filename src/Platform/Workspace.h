@@ -44,6 +44,9 @@ public:
     // it (Control-C interrupts it), and a paste is added to its command line instead of taking
     // the place of the selection.
     virtual bool isTerminal(const RunningApplication& application) = 0;
+    // The text of the desktop's own selection of the moment, outside the accessibility tree (X11's
+    // PRIMARY), when `application` holds it; none where the desktop has no such selection.
+    virtual std::optional<QString> selectionHeldBy(const RunningApplication& application) = 0;
 
     // Asks for `application` to come to the front; true when the request was accepted (it may
     // still take a moment, or not happen at all).

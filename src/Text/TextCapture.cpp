@@ -75,7 +75,8 @@ std::optional<QString> TextCapture::currentSelection() {
     enableWebAccessibilityIfChromiumBased();
 
     sourceElement = nullptr;
-    if (auto text = accessibilitySelection(); text && !text->isEmpty()) {
+    bool showsText = false;
+    if (auto text = accessibilitySelection(showsText); text && !text->isEmpty()) {
         log.info(
             QStringLiteral("Captured via Accessibility (%1 chars)").arg(Graphemes::count(*text)));
         return text;
@@ -85,6 +86,14 @@ std::optional<QString> TextCapture::currentSelection() {
         log.info(QStringLiteral("Captured via browser AppleScript (%1 chars)")
                      .arg(Graphemes::count(*text)));
         return text;
+    }
+    if (!showsText) {
+        log.info(QStringLiteral("Trying the selection the application holds"));
+        if (auto text = heldSelection(); text && !text->isEmpty()) {
+            log.info(QStringLiteral("Captured via the application's held selection (%1 chars)")
+                         .arg(Graphemes::count(*text)));
+            return text;
+        }
     }
     log.info(QStringLiteral("Browser AppleScript empty/unavailable; trying synthesized Cmd+C"));
     auto copied = copySelection();
@@ -112,13 +121,14 @@ void TextCapture::enableWebAccessibilityIfChromiumBased() {
                                     QStringLiteral("AXManualAccessibility"), true);
 }
 
-std::optional<QString> TextCapture::accessibilitySelection() {
+std::optional<QString> TextCapture::accessibilitySelection(bool& showsText) {
     Accessibility& accessibility = Platform::accessibility();
     const ElementHandle focused = accessibility.focusedElement();
     if (!focused)
         return std::nullopt;
     const auto direct =
         accessibility.copyAttributeValue(focused, QStringLiteral("AXSelectedText")).as<QString>();
+    showsText = direct.has_value();
     if (!direct || direct->isEmpty())
         return std::nullopt;
     sourceElement = focused;
@@ -189,6 +199,11 @@ std::optional<QString> TextCapture::browserSelection() {
     if (result.error)
         return std::nullopt;
     return result.stringValue;
+}
+
+std::optional<QString> TextCapture::heldSelection() {
+    const auto frontmost = Platform::workspace().frontmostApplication();
+    return frontmost ? Platform::workspace().selectionHeldBy(*frontmost) : std::nullopt;
 }
 
 std::optional<QString> TextCapture::copySelection() {

@@ -1,7 +1,9 @@
 #pragma once
 // Reads the text selected in the frontmost application. No one mechanism works everywhere, so it
-// tries the focused element's accessibility attributes, then a browser script, then a synthesized
-// Command-C with the user's clipboard put back; the first non-empty text wins.
+// tries the focused element's accessibility attributes, then a browser script, then the desktop's
+// selection the application holds (X11's PRIMARY, only when the application shows no text over
+// accessibility: a selection held from before cannot be told from a new one otherwise), then a
+// synthesized Command-C with the user's clipboard put back; the first non-empty text wins.
 
 #include "Platform/Accessibility.h"
 
@@ -33,9 +35,11 @@ public:
 
 private:
     void enableWebAccessibilityIfChromiumBased();
-    std::optional<QString> accessibilitySelection();
+    // Also tells whether the focused element shows text at all.
+    std::optional<QString> accessibilitySelection(bool& showsText);
     std::optional<QString> rangeExtractedSelection(const ElementHandle& element);
     std::optional<QString> browserSelection();
+    std::optional<QString> heldSelection();
     std::optional<QString> copySelection();
 
     ElementHandle sourceElement;

@@ -175,6 +175,52 @@ TEST_F(TextCaptureTest, EmptySelectedTextMovesOnWithoutTheRangeAndRestoresTheCli
     EXPECT_NEAR(desktop.mainQueue().now(), 0.5, 1e-9);
 }
 
+// The selection the application holds on the desktop (PRIMARY), read only from an application that
+// shows no text over accessibility.
+struct HeldCase {
+    const char* name;
+    bool showsText; // the focus is a field with nothing selected, else an object without text
+    std::optional<QString> held;
+    std::optional<QString> expected;
+    bool copied; // Command-C went out
+};
+void PrintTo(const HeldCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TextCaptureHeld : public TextCaptureTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(TextCaptureHeld, ReadsTheHeldSelectionOnlyWhereNothingShowsText) {
+    const HeldCase& c = GetParam();
+    if (c.showsText)
+        editor->focus(std::make_shared<SimulatedTextField>("hello", TextRange{5, 0}));
+    else
+        editor->focus(std::make_shared<SimulatedElement>());
+    editor->holdSelection(c.held);
+    editor->copiesOnCommandC({plainText("copied words")});
+
+    EXPECT_EQ(capture.currentSelection(), c.expected);
+    EXPECT_EQ(desktop.input().posted().empty(), !c.copied);
+    const bool tried = !c.showsText;
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         infoLine("Trying the selection the application holds")),
+              tried ? 1 : 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         infoLine("Captured via the application's held selection (10 chars)")),
+              c.copied ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextCaptureHeld,
+    ::testing::Values(
+        HeldCase{"AnApplicationWithoutTextIsReadFromIt", false, "held words", "held words", false},
+        HeldCase{"AFieldWithNothingSelectedIsNotReadFromAnOldOne", true, "held words",
+                 "copied words", true},
+        HeldCase{"NothingHeldGoesOnToTheCopy", false, std::nullopt, "copied words", true},
+        HeldCase{"AnEmptyHeldSelectionGoesOnToTheCopy", false, QString(), "copied words", true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(TextCaptureTest, SecureInputIsNamedInTheFailure) {
     editor->focus(std::make_shared<SimulatedTextField>("secret", TextRange{0, 0}));
     desktop.input().setSecureInput(true);

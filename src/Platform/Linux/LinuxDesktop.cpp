@@ -22,8 +22,8 @@ PlatformServices services() {
     services.alerts = std::make_unique<QtAlerts>();
     auto pasteboard = std::make_unique<QtPasteboard>();
     services.input = std::make_unique<XTestInput>(*pasteboard);
+    services.workspace = std::make_unique<X11Workspace>(*pasteboard);
     services.pasteboard = std::move(pasteboard);
-    services.workspace = std::make_unique<X11Workspace>();
     services.scripts = std::make_unique<LinuxScriptRunner>();
     services.hotKeys = std::make_unique<X11HotKeys>();
     return services;

@@ -2,12 +2,13 @@
 
 #include "Platform/Accessibility.h"
 #include "Platform/Linux/DesktopSettings.h"
+#include "Platform/Linux/QtPasteboard.h"
 #include "Platform/Linux/X11Application.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/Platform.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -30,9 +31,28 @@ X11::WindowId windowOf(qint64 pid) {
     return 0;
 }
 
+// Whether the two windows were made by one X client: a client's resource ids share the bits above
+// the server's resource-id mask.
+bool sameClient(X11::WindowId a, X11::WindowId b) {
+    const auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const xcb_setup_t* setup = native ? xcb_get_setup(native->connection()) : nullptr;
+    return setup && (a & ~X11::WindowId(setup->resource_id_mask)) ==
+                        (b & ~X11::WindowId(setup->resource_id_mask));
+}
+
+// Whether `window`, or the leader of its client group, says it belongs to process `pid`.
+bool ofProcess(X11::WindowId window, qint64 pid) {
+    const auto says = [pid](X11::WindowId candidate) {
+        const auto pids = X11::longs(candidate, X11::atom("_NET_WM_PID"));
+        return !pids.empty() && qint64(pids.front()) == pid;
+    };
+    const auto leaders = X11::longs(window, X11::atom("WM_CLIENT_LEADER"));
+    return says(window) || (!leaders.empty() && leaders.front() && says(leaders.front()));
+}
+
 } // namespace
 
-X11Workspace::X11Workspace() {
+X11Workspace::X11Workspace(QtPasteboard& pasteboard) : pasteboard(pasteboard) {
     Display* connection = X11::display();
     if (!connection)
         return;
@@ -70,6 +90,19 @@ bool X11Workspace::isTerminal(const RunningApplication& application) {
     return focused && accessibility.processIdOf(focused) == application.processId() &&
            accessibility.copyAttributeValue(focused, QStringLiteral("AXRole")).as<QString>() ==
                terminalRole;
+}
+
+std::optional<QString> X11Workspace::selectionHeldBy(const RunningApplication& application) {
+    Display* connection = X11::display();
+    if (!connection)
+        return std::nullopt;
+    // The owner is often a hidden window of the application's own, which names no process.
+    const X11::WindowId owner = XGetSelectionOwner(connection, X11::atom("PRIMARY"));
+    const X11::WindowId window = windowOf(application.processId());
+    if (!owner ||
+        !(ofProcess(owner, application.processId()) || (window && sameClient(owner, window))))
+        return std::nullopt;
+    return pasteboard.selectionText();
 }
 
 bool X11Workspace::activate(const RunningApplication& application) {

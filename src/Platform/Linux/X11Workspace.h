@@ -1,7 +1,8 @@
 #pragma once
 // The workspace of an EWMH window manager: the frontmost application is the one owning
 // _NET_ACTIVE_WINDOW, activations are that property changing on the root window, and activating
-// asks the window manager as a pager would.
+// asks the window manager as a pager would. PRIMARY is read through the clipboard service, which
+// stays clear of owners that do not answer.
 
 #include "Platform/Workspace.h"
 
@@ -10,14 +11,18 @@
 
 #include <vector>
 
+class QtPasteboard;
+
 class X11Workspace final : public Workspace, private QAbstractNativeEventFilter {
 public:
-    X11Workspace();
+    // `pasteboard` outlives the workspace.
+    explicit X11Workspace(QtPasteboard& pasteboard);
     ~X11Workspace() override;
 
     ApplicationHandle frontmostApplication() override;
     void observeActivations(ActivationObserver observer) override;
     bool isTerminal(const RunningApplication& application) override;
+    std::optional<QString> selectionHeldBy(const RunningApplication& application) override;
     bool activate(const RunningApplication& application) override;
     void yieldActivation(const RunningApplication& application) override;
     qint64 ownProcessId() override;
@@ -28,6 +33,7 @@ private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void activeWindowChanged();
 
+    QtPasteboard& pasteboard;
     std::vector<ActivationObserver> observers;
     qint64 lastActiveProcess = 0;
     QObject context; // runs the observers after the event that told of the change

@@ -42,6 +42,9 @@ public:
     // Control: it is a terminal emulator.
     void setTerminal(bool isTerminal) { terminal = isTerminal; }
     bool isTerminal() const { return terminal; }
+    // Control: it holds the desktop's selection of the moment with `text`; none lets it go.
+    void holdSelection(std::optional<QString> text) { selection = std::move(text); }
+    const std::optional<QString>& heldSelection() const { return selection; }
 
     // An "AXPress" handler for a Paste menu item: pastes the clipboard's text into the focus.
     SimulatedElement::Action pasteAction();
@@ -64,6 +67,7 @@ private:
     std::optional<QString> name;
     bool terminated = false;
     bool terminal = false;
+    std::optional<QString> selection;
     SimulatedMainQueue& queue;
     SimulatedPasteboard& pasteboard;
     std::shared_ptr<SimulatedElement> applicationElement = std::make_shared<SimulatedElement>();

@@ -16,6 +16,11 @@ bool SimulatedWorkspace::isTerminal(const RunningApplication& application) {
     return known && known->isTerminal();
 }
 
+std::optional<QString> SimulatedWorkspace::selectionHeldBy(const RunningApplication& application) {
+    const auto known = this->application(application.processId());
+    return known ? known->heldSelection() : std::nullopt;
+}
+
 bool SimulatedWorkspace::activate(const RunningApplication& application) {
     const auto target = this->application(application.processId());
     if (!target || target->isTerminated())

@@ -23,6 +23,7 @@ public:
     ApplicationHandle frontmostApplication() override { return frontmost; }
     void observeActivations(ActivationObserver observer) override;
     bool isTerminal(const RunningApplication& application) override;
+    std::optional<QString> selectionHeldBy(const RunningApplication& application) override;
     bool activate(const RunningApplication& application) override;
     void yieldActivation(const RunningApplication& application) override;
     qint64 ownProcessId() override { return ownPid; }

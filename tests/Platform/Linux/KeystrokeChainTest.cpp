@@ -64,12 +64,12 @@ TEST_P(KeystrokeChains, CaptureAndReplaceTheSelectionAndGiveTheClipboardBack) {
     ASSERT_TRUE(waitUntilTyping(editor));
     ASSERT_TRUE(
         editor.hold(QStringLiteral("keep "), QStringLiteral("copied"), QStringLiteral(" keep")));
-    {
-        ClipboardPeer owner(usersClipboard);
-        ASSERT_TRUE(owner.waitUntilOwning());
+    ClipboardPeer owner(usersClipboard);
+    ASSERT_TRUE(owner.waitUntilOwning());
 
-        EXPECT_EQ(TextCapture().currentSelection(), QStringLiteral("copied"));
-    }
+    // The GTK editors hold PRIMARY for their selection and are read from it; a selection Qt was
+    // given by its program is not offered there, and is copied with Ctrl+C.
+    EXPECT_EQ(TextCapture().currentSelection(), QStringLiteral("copied"));
     EXPECT_EQ(ClipboardPeer::read(formatsOf(usersClipboard)), usersClipboard)
         << "the capture put the clipboard back";
 

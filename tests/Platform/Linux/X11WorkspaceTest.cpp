@@ -81,3 +81,24 @@ TEST(X11Workspace, OpensOnlyTheSettingsPanesThisDesktopHas) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(X11Workspace, ReadsPrimaryOnlyFromTheApplicationHoldingIt) {
+    RealDesktop desktop;
+    TestEditor editor(TestEditor::Kind::gtk3Entry);
+    ASSERT_TRUE(editor.waitUntilReady());
+    const ApplicationHandle frontmost = RealDesktop::waitForFrontmost(editor.processId());
+    ASSERT_TRUE(frontmost);
+    Workspace& workspace = Platform::workspace();
+    // GTK offers a selection in PRIMARY from a hidden window of its own, which names no process.
+    ASSERT_TRUE(editor.hold({}, QStringLiteral("held words"), {}));
+    EXPECT_TRUE(RealDesktop::waitFor(
+        [&] { return workspace.selectionHeldBy(*frontmost) == QStringLiteral("held words"); }));
+
+    ClipboardPeer other({{QStringLiteral("text/plain"), "another's words"}}, QClipboard::Selection);
+    ASSERT_TRUE(other.waitUntilOwning());
+    EXPECT_EQ(workspace.selectionHeldBy(*frontmost), std::nullopt);
+}
+
+} // namespace
