@@ -6,6 +6,10 @@
 #include "e2e/EndToEnd.h"
 #include "support/TrappingTerminal.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
 
 using namespace EndToEndHelpers;
@@ -113,6 +117,73 @@ TEST_F(EndToEndHotKeys, ATerminalNoListNamesIsNeverInterruptedNorTypedInto) {
     EXPECT_TRUE(clipboardIs({{QStringLiteral("text/plain"), reply.toUtf8()}}));
     EXPECT_EQ(terminal.typed(), QString());
     EXPECT_EQ(terminal.interrupts(), 0);
+}
+
+// gvim shows no text over accessibility and never marks its window active; with 'autoselect' its
+// visual selection is in PRIMARY. It is asked what it holds through its own server.
+class Gvim {
+public:
+    Gvim() {
+        QFile file(folder.filePath(QStringLiteral("letter.txt")));
+        file.open(QIODevice::WriteOnly);
+        file.write("i has a apple\n");
+        file.close();
+        process.start(QStringLiteral("gvim"),
+                      {QStringLiteral("-f"), QStringLiteral("-u"), QStringLiteral("NONE"),
+                       QStringLiteral("-U"), QStringLiteral("NONE"), QStringLiteral("-N"),
+                       QStringLiteral("--servername"), server, QStringLiteral("-c"),
+                       QStringLiteral("set guioptions+=a"), file.fileName()});
+    }
+    ~Gvim() {
+        process.kill();
+        process.waitForFinished();
+    }
+    qint64 processId() const { return process.processId(); }
+    // The value of a Vim expression, once the server answers.
+    QString evaluate(const QString& expression) const {
+        QProcess remote;
+        remote.start(QStringLiteral("vim"), {QStringLiteral("--servername"), server,
+                                             QStringLiteral("--remote-expr"), expression});
+        remote.waitForFinished();
+        return QString::fromUtf8(remote.readAllStandardOutput()).trimmed();
+    }
+    bool send(const QString& keys) const {
+        return RealDesktop::run(QStringLiteral("vim"), {QStringLiteral("--servername"), server,
+                                                        QStringLiteral("--remote-send"), keys});
+    }
+
+private:
+    QTemporaryDir folder;
+    const QString server = QStringLiteral("QUILLET%1").arg(QCoreApplication::applicationPid());
+    QProcess process;
+};
+
+TEST_F(EndToEndHotKeys, GvimIsReadFromPrimaryWithoutAKeystrokeAndKeepsItsSelection) {
+    Gvim gvim;
+    ASSERT_TRUE(RealDesktop::waitFor([&] {
+        return DesktopWindows::windowOfType(gvim.processId(), QStringLiteral("NORMAL")) &&
+               gvim.evaluate(QStringLiteral("mode()")) == QStringLiteral("n");
+    }));
+    ASSERT_TRUE(RealDesktop::waitFor(
+        [&] { return DesktopWindows::activeWindowOf(gvim.processId()).has_value(); }));
+    ASSERT_TRUE(gvim.send(QStringLiteral("V")));
+    ASSERT_TRUE(
+        RealDesktop::waitFor([&] { return gvim.evaluate(QStringLiteral("mode()")) == "V"; }));
+
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+p")));
+    ASSERT_TRUE(waitForPanel(quillet));
+    EXPECT_TRUE(
+        DesktopWindows::waitForAccessible(quillet.processId(), QStringLiteral("i has a apple")));
+    EXPECT_TRUE(
+        quillet.waitForLog(QStringLiteral("Captured via the application's held selection")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitUntilPanelCloses(quillet));
+
+    // A Ctrl+C would have ended the visual selection.
+    EXPECT_EQ(gvim.evaluate(QStringLiteral("mode()")), QStringLiteral("V"));
+    EXPECT_EQ(gvim.evaluate(QStringLiteral("getline(1)")), QStringLiteral("i has a apple"));
+    EXPECT_FALSE(quillet.log().contains(QStringLiteral("trying synthesized Cmd+C")));
+    EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
 TEST_F(EndToEndHotKeys, ClosingTheSourceBeforeReturnLeavesTheTextOnTheClipboard) {

@@ -133,6 +133,27 @@ TEST_F(EndToEnd, AnEngineChosenInTheTrayMenuIsStoredAndCheckedAtTheNextOpening) 
     EXPECT_EQ(checkedIn(*engines), QStringList{QStringLiteral("Automatic")});
 }
 
+TEST_F(EndToEnd, AHotKeyWhileAShortcutIsRecordingRecordsNothingAndRunsOnce) {
+    ASSERT_TRUE(TrayMenu(quillet).choose({QStringLiteral("Shortcuts…")}));
+    const auto instant =
+        DesktopWindows::waitForAccessible(quillet.processId(), QStringLiteral("Ctrl+Alt+Shift+P"));
+    ASSERT_TRUE(instant);
+    ASSERT_TRUE(clickAt(instant->extents.center()));
+    ASSERT_TRUE(
+        DesktopWindows::waitForAccessible(quillet.processId(), QStringLiteral("Type shortcut…")));
+
+    // Its own window in front: the capture has nothing to read and copies with Ctrl+C.
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+p")));
+    EXPECT_TRUE(
+        waitForAlert(quillet, QStringLiteral("Select some text first, then trigger Polish Text.")));
+
+    EXPECT_TRUE(
+        DesktopWindows::waitForAccessible(quillet.processId(), QStringLiteral("Ctrl+Alt+Shift+P")))
+        << "the recording ended and kept the shortcut";
+    EXPECT_EQ(quillet.storedSetting(QStringLiteral("polishInstantKeyCode")), QString());
+    EXPECT_EQ(quillet.log().count(QStringLiteral("Trigger: ")), 1);
+}
+
 TEST_F(EndToEnd, TheServicesEntryOnTheSessionBusOpensThePreview) {
     ASSERT_TRUE(callPolishText(QStringLiteral("a text from another program")));
 
