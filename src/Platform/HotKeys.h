@@ -58,4 +58,7 @@ public:
     virtual void unregisterHotKey(const HotKeyRef& registration) = 0;
     // Stops calling the handler.
     virtual void removeHandler(const HotKeyHandlerRef& handler) = 0;
+    // The combinations of modifiers (hot-key bits) that also switch the keyboard layout on this
+    // desktop: a shortcut holding one cannot be pressed without switching it.
+    virtual std::vector<quint32> layoutSwitchModifiers() = 0;
 };

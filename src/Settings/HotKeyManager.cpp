@@ -4,6 +4,8 @@
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 
+#include <algorithm>
+
 namespace {
 // Not owning: the application owns its manager, and a manager clears this when it goes.
 HotKeyManager* newest = nullptr;
@@ -24,6 +26,13 @@ HotKeyManager::~HotKeyManager() {
 
 HotKeyManager* HotKeyManager::shared() {
     return newest;
+}
+
+bool HotKeyManager::switchesLayout(quint32 modifiers) {
+    const std::vector<quint32> switches = Platform::hotKeys().layoutSwitchModifiers();
+    return std::any_of(switches.begin(), switches.end(), [modifiers](quint32 combination) {
+        return (modifiers & combination) == combination;
+    });
 }
 
 void HotKeyManager::installEventHandler() {

@@ -30,6 +30,9 @@ public:
 
     // The newest manager still alive; presses are dispatched through it.
     static HotKeyManager* shared();
+    // Whether pressing a shortcut with `modifiers` (hot-key bits) also switches the keyboard
+    // layout on this desktop.
+    static bool switchesLayout(quint32 modifiers);
 
     // Registers the combination (hot-key modifier bits) to run `handler`. A combination the desktop
     // refuses is not reported; it simply never fires.

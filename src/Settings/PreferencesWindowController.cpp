@@ -1,11 +1,13 @@
 #include "Settings/PreferencesWindowController.h"
 
+#include "Settings/HotKeyManager.h"
 #include "Settings/Settings.h"
 #include "Settings/ShortcutRecorderButton.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +22,9 @@ constexpr int stackSpacing = 16;
 constexpr int gridToExplanationSpacing = 8;
 constexpr int gridSpacing = 12;
 constexpr int recorderWidth = 170;
+
+const QString layoutNote =
+    QStringLiteral("This combination also switches the keyboard layout on this desktop.");
 
 QLabel* label(const QString& text, qreal pointSize, bool bold) {
     auto* created = new QLabel(text);
@@ -41,7 +46,9 @@ PreferencesWindowController& PreferencesWindowController::shared() {
 PreferencesWindowController::PreferencesWindowController(Settings& settings)
     : settings(settings), shortcutsWindow(std::make_unique<QWidget>(nullptr, Qt::Window)),
       selection(new ShortcutRecorderButton(shortcutsWindow.get())),
-      instant(new ShortcutRecorderButton(shortcutsWindow.get())) {
+      instant(new ShortcutRecorderButton(shortcutsWindow.get())),
+      selectionNote(new QLabel(layoutNote, shortcutsWindow.get())),
+      instantNote(new QLabel(layoutNote, shortcutsWindow.get())) {
     // Titled and closable only: no minimise or maximise button, and a fixed size.
     shortcutsWindow->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                     Qt::WindowCloseButtonHint);
@@ -65,12 +72,16 @@ void PreferencesWindowController::buildUI() {
 
     const QPointer<PreferencesWindowController> self(this);
     selection->onChange = [self](const KeyboardShortcut& shortcut) {
-        if (self)
-            self->settings.setSelectionShortcut(shortcut);
+        if (!self)
+            return;
+        self->settings.setSelectionShortcut(shortcut);
+        self->showLayoutNotes();
     };
     instant->onChange = [self](const KeyboardShortcut& shortcut) {
-        if (self)
-            self->settings.setInstantShortcut(shortcut);
+        if (!self)
+            return;
+        self->settings.setInstantShortcut(shortcut);
+        self->showLayoutNotes();
     };
     selection->setFixedWidth(recorderWidth);
     instant->setFixedWidth(recorderWidth);
@@ -82,9 +93,16 @@ void PreferencesWindowController::buildUI() {
     gridLayout->setVerticalSpacing(gridSpacing);
     gridLayout->addWidget(new QLabel(QStringLiteral("Polish & preview:")), 0, 0, Qt::AlignRight);
     gridLayout->addWidget(selection, 0, 1);
-    gridLayout->addWidget(new QLabel(QStringLiteral("Polish & replace now:")), 1, 0,
+    gridLayout->addWidget(selectionNote, 1, 1);
+    gridLayout->addWidget(new QLabel(QStringLiteral("Polish & replace now:")), 2, 0,
                           Qt::AlignRight);
-    gridLayout->addWidget(instant, 1, 1);
+    gridLayout->addWidget(instant, 2, 1);
+    gridLayout->addWidget(instantNote, 3, 1);
+    for (QLabel* note : {selectionNote, instantNote}) {
+        note->setWordWrap(true);
+        note->setFixedWidth(recorderWidth);
+        note->hide();
+    }
 
     auto* restore = new QPushButton(QStringLiteral("Restore Defaults"));
     connect(restore, &QPushButton::clicked, this, &PreferencesWindowController::restoreDefaults);
@@ -125,6 +143,18 @@ void PreferencesWindowController::showStoredShortcuts() {
     selection->updateTitle();
     instant->shortcut = settings.instantShortcut();
     instant->updateTitle();
+    showLayoutNotes();
+}
+
+void PreferencesWindowController::showLayoutNotes() {
+    selectionNote->setVisible(
+        HotKeyManager::switchesLayout(settings.selectionShortcut().carbonModifiers));
+    instantNote->setVisible(
+        HotKeyManager::switchesLayout(settings.instantShortcut().carbonModifiers));
+    // The window keeps its size unless a note needs more.
+    shortcutsWindow->setFixedSize(
+        windowSize.width(),
+        std::max(windowSize.height(), shortcutsWindow->layout()->sizeHint().height()));
 }
 
 #include "moc_PreferencesWindowController.cpp"

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QLabel;
 class QWidget;
 class Settings;
 class ShortcutRecorderButton;
@@ -33,9 +34,13 @@ public:
 private:
     void buildUI();
     void showStoredShortcuts();
+    // Shows the note under each shortcut that also switches the keyboard layout, and makes room.
+    void showLayoutNotes();
 
     Settings& settings;
     std::unique_ptr<QWidget> shortcutsWindow;
     ShortcutRecorderButton* selection; // both owned by the window
     ShortcutRecorderButton* instant;
+    QLabel* selectionNote; // likewise
+    QLabel* instantNote;
 };

@@ -50,6 +50,12 @@ AppDelegate::Launch AppDelegate::applicationDidFinishLaunching(QDBusConnection b
             QStringLiteral("No system tray is available; the tray icon appears once one starts"));
     hotKey = std::make_unique<HotKeyManager>();
     reloadHotKeys();
+    for (const KeyboardShortcut& shortcut :
+         {settings.selectionShortcut(), settings.instantShortcut()})
+        if (HotKeyManager::switchesLayout(shortcut.carbonModifiers))
+            Log::startup().info(
+                QStringLiteral("Shortcut %1 also switches the keyboard layout on this desktop")
+                    .arg(shortcut.desktopDisplayString()));
     NotificationCenter::defaultCenter().addObserver(Settings::shortcutsChanged, this,
                                                     [this] { shortcutsChanged(); });
     // Asks the desktop once; every flow checks again and guides the user itself.

@@ -1,6 +1,8 @@
 #include "Settings/PreferencesWindowController.h"
 
 #include "Core/NotificationCenter.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedHotKeys.h"
 #include "Settings/Settings.h"
 #include "Settings/ShortcutRecorderButton.h"
 
@@ -20,6 +22,7 @@ using K = KeyboardShortcut;
 // The window on a settings file of its own, counting the shortcut-change notifications.
 class PreferencesWindowTest : public testing::Test {
 protected:
+    SimulatedDesktop desktop;
     QTemporaryDir folder;
     QString path = folder.filePath("Quillet.conf");
     Settings settings{path};
@@ -92,6 +95,27 @@ TEST_F(PreferencesWindowTest, ATitledFixedWindowWithTheControlsStackedFromTheTop
     EXPECT_EQ(instantRecorder.width(), 170);
     EXPECT_EQ(frame(preview).right(), frame(instant).right()) << "labels end on one edge";
     EXPECT_EQ(frame(&selection).left(), frame(preview).right() + 1 + 12);
+}
+
+TEST_F(PreferencesWindowTest, SaysUnderEachShortcutThatAlsoSwitchesTheLayoutThatItDoes) {
+    desktop.hotKeys().setLayoutSwitchModifiers({K::optionKey | K::shiftKey});
+    const QString note = "This combination also switches the keyboard layout on this desktop.";
+    showAndActivate();
+    std::vector<QLabel*> shown;
+    for (auto* label : controller.window().findChildren<QLabel*>())
+        if (label->text() == note && label->isVisible())
+            shown.push_back(label);
+    // Ctrl+Alt+Shift+P holds Alt+Shift; Ctrl+Alt+P does not.
+    ASSERT_EQ(shown.size(), 1u);
+    ShortcutRecorderButton& instant = controller.instantRecorder();
+    EXPECT_GE(shown.front()->mapTo(&controller.window(), QPoint(0, 0)).y(),
+              instant.mapTo(&controller.window(), QPoint(0, 0)).y() + instant.height());
+    EXPECT_LE(shown.front()->mapTo(&controller.window(), QPoint(0, shown.front()->height())).y(),
+              controller.window().height())
+        << "the window made room";
+
+    record(controller.instantRecorder(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(shown.front()->isVisible());
 }
 
 TEST_F(PreferencesWindowTest, ShowsTheStoredValuesEvenWhenChangedBehindItsBack) {

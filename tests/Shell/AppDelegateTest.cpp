@@ -106,6 +106,19 @@ TEST_F(AppDelegateTest, ATrustedLaunchAsksNothingAndSaysWhenThereIsNoTray) {
         std::vector<QString>{"No system tray is available; the tray icon appears once one starts"});
 }
 
+TEST_F(AppDelegateTest, SaysOnceAtStartWhichShortcutAlsoSwitchesTheLayout) {
+    desktop.hotKeys().setLayoutSwitchModifiers(
+        {KeyboardShortcut::optionKey | KeyboardShortcut::shiftKey});
+    launch();
+    settings.setSelectionShortcut({keyO, commandOption});
+    desktop.mainQueue().runUntilIdle();
+
+    EXPECT_EQ(log.messages("startup"),
+              (std::vector<QString>{
+                  "No system tray is available; the tray icon appears once one starts",
+                  "Shortcut Ctrl+Alt+Shift+P also switches the keyboard layout on this desktop"}));
+}
+
 TEST_F(AppDelegateTest, AChangedShortcutTakesOverWithoutARestart) {
     desktop.accessibility().setTrusted(false);
     launch();

@@ -2,6 +2,7 @@
 
 #include "Core/KeyboardShortcut.h"
 #include "Core/Log.h"
+#include "Platform/Linux/LayoutSwitch.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/Linux/X11Keymap.h"
 
@@ -232,4 +233,13 @@ void X11HotKeys::reportTaken(const Grab& grab) {
     Log::polish().error(
         QStringLiteral("Hot key %1 is taken by another application; it will not fire")
             .arg(KeyboardShortcut{grab.keyCode, grab.modifiers}.desktopDisplayString()));
+}
+
+std::vector<quint32> X11HotKeys::layoutSwitchModifiers() {
+    // The rules, model, layouts, variants and options the keyboard was set up with, each ending in
+    // a NUL.
+    const QList<QByteArray> names =
+        X11::bytes(X11::rootWindow(), X11::atom("_XKB_RULES_NAMES")).split('\0');
+    return names.size() > 4 ? LayoutSwitch::modifiersOf(QString::fromUtf8(names[4]))
+                            : std::vector<quint32>();
 }

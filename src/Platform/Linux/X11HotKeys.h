@@ -24,6 +24,7 @@ public:
     HotKeyRef registerHotKey(quint32 keyCode, quint32 modifiers, HotKeyID id) override;
     void unregisterHotKey(const HotKeyRef& registration) override;
     void removeHandler(const HotKeyHandlerRef& handler) override;
+    std::vector<quint32> layoutSwitchModifiers() override;
 
 private:
     class Grab;

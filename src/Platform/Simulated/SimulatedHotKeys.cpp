@@ -45,6 +45,10 @@ void SimulatedHotKeys::unregisterHotKey(const HotKeyRef& registration) {
         entry.unregisteredAt = queue.now();
 }
 
+std::vector<quint32> SimulatedHotKeys::layoutSwitchModifiers() {
+    return layoutSwitches;
+}
+
 void SimulatedHotKeys::removeHandler(const HotKeyHandlerRef& handler) {
     std::erase_if(handlers, [&](const auto& installed) { return installed == handler; });
 }

@@ -30,6 +30,7 @@ public:
     HotKeyRef registerHotKey(quint32 keyCode, quint32 modifiers, HotKeyID id) override;
     void unregisterHotKey(const HotKeyRef& registration) override;
     void removeHandler(const HotKeyHandlerRef& handler) override;
+    std::vector<quint32> layoutSwitchModifiers() override;
 
     // Control: another application holds the combination, so registering it is refused.
     void holdByAnotherApplication(quint32 keyCode, quint32 modifiers);
@@ -38,6 +39,10 @@ public:
     // one.
     void press(quint32 keyCode, quint32 modifiers);
     void release(quint32 keyCode, quint32 modifiers);
+    // Control: these modifier combinations switch the keyboard layout.
+    void setLayoutSwitchModifiers(std::vector<quint32> combinations) {
+        layoutSwitches = std::move(combinations);
+    }
 
     // Inspection: every registration attempt, in order.
     const std::vector<Registration>& registrations() const { return attempts; }
@@ -60,4 +65,5 @@ private:
     std::vector<Registration> attempts;
     std::vector<std::shared_ptr<InstalledHandler>> handlers;
     bool insideCallback = false;
+    std::vector<quint32> layoutSwitches;
 };

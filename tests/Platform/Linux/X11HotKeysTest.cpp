@@ -146,3 +146,22 @@ TEST(X11HotKeys, FollowsTheKeyToItsPlaceOnANewLayout) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(X11LayoutSwitch, IsReadFromTheKeyboardsOptions) {
+    RealDesktop desktop;
+    ASSERT_TRUE(
+        RealDesktop::run(QStringLiteral("setxkbmap"),
+                         {QStringLiteral("-layout"), QStringLiteral("us,ru"),
+                          QStringLiteral("-option"), QStringLiteral("grp:alt_shift_toggle")}));
+    EXPECT_EQ(Platform::hotKeys().layoutSwitchModifiers(), std::vector<quint32>{0x0A00});
+
+    // An empty -option clears them.
+    ASSERT_TRUE(RealDesktop::run(
+        QStringLiteral("setxkbmap"),
+        {QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-option"), QString()}));
+    EXPECT_TRUE(Platform::hotKeys().layoutSwitchModifiers().empty());
+}
+
+} // namespace
