@@ -41,14 +41,13 @@ AtspiRef AtspiFocus::activeWindow() {
     AtspiRef window = AtspiDesktop::activeWindow();
     if (window || !startingInFront())
         return window;
-    startingProcess = 0;
     MainQueue& queue = Platform::mainQueue();
-    const double deadline = queue.now() + joinPatience;
+    const double deadline = startedAt + joinPatience;
     while (!window && queue.now() < deadline) {
         queue.runSlice(joinPollStep);
         window = AtspiDesktop::activeWindow();
     }
-    // An application that never joins is not waited for again until it takes focus anew.
+    // Nothing of an application that never joined counts as focused until it takes focus anew.
     if (!window)
         latest = nullptr;
     return window;
@@ -58,7 +57,8 @@ bool AtspiFocus::startingInFront() const {
     // Only the bus is asked here, never the application, which may not answer yet.
     const qint64 processId = latest ? AtspiDesktop::processIdOf(latest.get()) : 0;
     const ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
-    return processId > 0 && processId == startingProcess && frontmost &&
+    return processId > 0 && processId == startingProcess &&
+           Platform::mainQueue().now() < startedAt + joinPatience && frontmost &&
            frontmost->processId() == processId;
 }
 
@@ -69,6 +69,7 @@ void AtspiFocus::noteFocusOf(qint64 processId) {
         focusedBefore.clear();
     focusedBefore.insert(processId);
     startingProcess = processId;
+    startedAt = Platform::mainQueue().now();
 }
 
 void AtspiFocus::onFocusChange(AtspiEvent* event, void* self) {

@@ -9,8 +9,8 @@
 // under load), and with it every answer; the registry lists the application as soon as it asks to
 // join, but its windows only follow once it has handled the registry's reply. The frontmost
 // application in that state is waited for, within a bound, rather than taken as having nothing
-// focused; only once, after its first focus: some never mark a window active (gvim), and those
-// would hold up every capture.
+// focused; only while it is starting, within the bound from its first focus: some never mark a
+// window active (gvim), and those would hold up every capture.
 
 #include "Platform/Linux/AtspiRef.h"
 
@@ -33,8 +33,8 @@ private:
     // The active window; when none is, but the frontmost application has announced its focus, the
     // one it shows once it has joined the desktop.
     AtspiRef activeWindow();
-    // Whether the last object to take focus belongs to the frontmost application, which has not
-    // been waited for since its first focus.
+    // Whether the last object to take focus belongs to the frontmost application, which took its
+    // first focus within the bound.
     bool startingInFront() const;
     void noteFocusOf(qint64 processId);
 
@@ -42,5 +42,6 @@ private:
     GObjectRef<AtspiEventListener> listener;
     AtspiRef latest;            // the last object that took focus, or that a walk found
     QSet<qint64> focusedBefore; // the processes seen taking focus, bounded
-    qint64 startingProcess = 0; // one whose first focus came and that was not waited for yet
+    qint64 startingProcess = 0; // the last process to take its first focus, and when it did
+    double startedAt = 0;
 };
