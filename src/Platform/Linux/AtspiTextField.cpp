@@ -59,20 +59,23 @@ bool AtspiTextField::replaceSelection(const QString& replacement) const {
     const std::optional<NativeRange> range = selection();
     if (!editable || !range)
         return false;
-    if (range->start != range->end) {
+    // The new text goes in after the selection before the selection goes: a failed insertion
+    // loses nothing, and one undo (two steps in every toolkit tried) shows both texts rather than
+    // neither.
+    if (!replacement.isEmpty()) {
         AtspiError error;
-        if (!atspi_editable_text_delete_text(editable.get(), range->start, range->end,
-                                             error.slot()) ||
+        if (!atspi_editable_text_insert_text(editable.get(), range->end,
+                                             replacement.toUtf8().constData(),
+                                             gint(units.insertLength(replacement)), error.slot()) ||
             error.failed())
             return false;
     }
-    if (replacement.isEmpty())
+    if (range->start == range->end)
         return true;
     AtspiError error;
-    const gboolean inserted = atspi_editable_text_insert_text(
-        editable.get(), range->start, replacement.toUtf8().constData(),
-        gint(units.insertLength(replacement)), error.slot());
-    return inserted && !error.failed();
+    const gboolean deleted =
+        atspi_editable_text_delete_text(editable.get(), range->start, range->end, error.slot());
+    return deleted && !error.failed();
 }
 
 std::optional<AtspiTextField::NativeRange> AtspiTextField::selection() const {
