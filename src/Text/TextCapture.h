@@ -4,6 +4,7 @@
 // Command-C with the user's clipboard put back; the first non-empty text wins.
 
 #include "Platform/Accessibility.h"
+#include "Text/PasteboardHelper.h"
 
 #include <QSet>
 #include <QString>
@@ -18,6 +19,9 @@ public:
     // The selection, or none. When every step fails this is what the Command-C step gave: none or
     // an empty string. Whitespace is left for the caller to trim.
     std::optional<QString> currentSelection();
+    // Whether the last capture left the clipboard alone because it could not be copied first,
+    // and so could not try Command-C.
+    bool clipboardWasUnreadable() const { return unreadableClipboard; }
 
 private:
     void enableWebAccessibilityIfChromiumBased();
@@ -25,4 +29,11 @@ private:
     std::optional<QString> rangeExtractedSelection(const ElementHandle& element);
     std::optional<QString> browserSelection();
     std::optional<QString> copySelection();
+    // For a while after Command-C went unanswered, puts `snapshot` back over a copy that
+    // application `source` makes late.
+    static void undoLateCopy(const PasteboardHelper::Snapshot& snapshot, qint64 source);
+    static void watchForLateCopy(PasteboardHelper::Snapshot snapshot, qint64 source,
+                                 qint64 restored, double until);
+
+    bool unreadableClipboard = false;
 };

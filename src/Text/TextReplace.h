@@ -1,8 +1,9 @@
 #pragma once
 // Writes the polished text over the selection in the frontmost application: accessibility
 // set-value with a check that the field really changed, then the application's own Paste menu
-// item, then Command-V. A paste borrows the clipboard and gives it back 0.3 s later; a second paste
-// within that time gives back the user's clipboard, not the first paste's text.
+// item, then Command-V. A paste lends the text on the clipboard and gives the user's clipboard back
+// once the target has read it (or after a few seconds when it never asks); a second paste within
+// that time gives back the user's clipboard, not the first paste's text.
 
 #include "Platform/Accessibility.h"
 #include "Text/PasteboardHelper.h"
@@ -22,14 +23,19 @@ public:
     void replace(const QString& text);
 
 private:
-    // The user's clipboard, owed back by a paste until its restore has run or been taken over.
-    struct PendingRestore {
+    // The user's clipboard, owed back by a paste until it has been restored or the debt taken
+    // over; `changes` is the clipboard's change count with the text lent.
+    struct Loan {
         PasteboardHelper::Snapshot snapshot;
         bool due = true;
+        qint64 changes = 0;
+        double pastedAt = 0;
     };
 
-    std::shared_ptr<PendingRestore> borrowClipboard();
-    static void scheduleRestore(const std::shared_ptr<PendingRestore>& restore);
+    // None when the clipboard could not be copied.
+    std::shared_ptr<Loan> borrowClipboard();
+    static void watchLoan(const std::shared_ptr<Loan>& loan);
+    static void checkLoan(const std::shared_ptr<Loan>& loan);
     bool accessibilityReplace(const QString& text);
     void pasteReplace(const QString& text);
     bool performMenuPaste();
@@ -38,5 +44,5 @@ private:
     std::optional<QString> fieldValue(const ElementHandle& element);
     std::optional<QString> selectedText(const ElementHandle& element);
 
-    std::weak_ptr<PendingRestore> pendingRestore;
+    std::weak_ptr<Loan> pendingLoan;
 };

@@ -72,7 +72,8 @@ void PolishCoordinator::captureFlow(Flow flow) {
     const QString text = capture.currentSelection().value_or(QString()).trimmed();
     if (text.isEmpty()) {
         Log::polish().info(QStringLiteral("No selection captured"));
-        show(PolishAlerts::noSelection());
+        show(capture.clipboardWasUnreadable() ? PolishAlerts::clipboardAtRisk()
+                                              : PolishAlerts::noSelection());
         return;
     }
     Log::polish().info(
