@@ -37,7 +37,7 @@ public:
     // Every item with every representation its owner serves, in order, read while the main loop
     // keeps running; a type the owner refuses is left out. None when the owner did not serve it
     // all within the bounds (slow, hung, or serving nothing): what cannot be saved must not be
-    // taken over.
+    // taken over. While text is lent, the contents are what the loan stands in for.
     virtual std::optional<std::vector<PasteboardItem>> contents() = 0;
 
     // Removes every item; counts as a change.

@@ -79,6 +79,8 @@ void TextReplace::pasteReplace(const QString& text) {
     if (!loan) {
         log.error(QStringLiteral("Clipboard owner did not serve its contents in time; not pasting "
                                  "over a clipboard that could not be given back"));
+        if (onClipboardUnreadable)
+            onClipboardUnreadable();
         return;
     }
     Pasteboard& pasteboard = Platform::pasteboard();

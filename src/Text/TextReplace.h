@@ -19,6 +19,9 @@ public:
     // Runs once, before replace() returns, when secure keyboard entry refuses the Command-V and the
     // text is left on the clipboard for the user. Callers capture their owner weakly.
     std::function<void()> onSecureInputBlocked;
+    // Runs once, before replace() returns, when the paste is not tried because the user's
+    // clipboard could not be copied aside first (its owner does not answer).
+    std::function<void()> onClipboardUnreadable;
 
     void replace(const QString& text);
 

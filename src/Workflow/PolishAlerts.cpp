@@ -24,6 +24,12 @@ Alert clipboardAtRisk() {
                                      "the tray menu."));
 }
 
+Alert pasteWouldRiskClipboard() {
+    return flowReport(QStringLiteral("Couldn't paste the polished text without risking your "
+                                     "clipboard: the application holding it doesn't answer. Try "
+                                     "again in a moment."));
+}
+
 Alert polishFailed(const QString& message) {
     return flowReport(QStringLiteral("Couldn't polish the text: ") + message);
 }

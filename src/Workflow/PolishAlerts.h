@@ -19,6 +19,8 @@ Alert noSelection();
 // The clipboard's owner did not let it be copied, so the copy that reads the selection was not
 // tried.
 Alert clipboardAtRisk();
+// The same for the paste that writes the rewrite back: nothing was pasted.
+Alert pasteWouldRiskClipboard();
 // `message` is the error's user-facing text.
 Alert polishFailed(const QString& message);
 Alert emptyResult();

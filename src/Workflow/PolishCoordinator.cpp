@@ -306,6 +306,7 @@ const std::shared_ptr<TextReplace>& PolishCoordinator::replacerInstance() {
             if (self)
                 self->notifySecureInputBlocked();
         };
+        replacer->onClipboardUnreadable = [] { show(PolishAlerts::pasteWouldRiskClipboard()); };
     }
     return replacer;
 }

@@ -454,4 +454,13 @@ TEST_F(TextCaptureTest, AClipboardThatCannotBeCopiedIsNeitherClearedNorUsed) {
     EXPECT_NEAR(desktop.mainQueue().now(), 1.0, 1e-9) << "one bound for the whole snapshot";
 }
 
+TEST_F(TextCaptureTest, ACopyWhileAPasteIsLentGivesBackTheUsersClipboard) {
+    RichClipboard::put(desktop.pasteboard());
+    desktop.pasteboard().lend(QStringLiteral("polished"), RichClipboard::readable());
+    editor->copiesOnCommandC({plainText("copied")});
+
+    EXPECT_EQ(capture.currentSelection(), QStringLiteral("copied"));
+    EXPECT_EQ(desktop.pasteboard().items(), RichClipboard::readable());
+}
+
 } // namespace

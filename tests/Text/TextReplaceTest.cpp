@@ -444,9 +444,12 @@ TEST_F(TextReplaceTest, AClipboardThatCannotBeCopiedIsNotPastedOver) {
     item(menu(), "v");
     desktop.pasteboard().answersAfter(2.0);
     const std::vector<PasteboardItem> users = desktop.pasteboard().items();
+    int unreadable = 0;
+    replace.onClipboardUnreadable = [&] { ++unreadable; };
 
     replace.replace(polished);
 
+    EXPECT_EQ(unreadable, 1);
     EXPECT_TRUE(pressedItems().empty());
     EXPECT_TRUE(desktop.input().posted().empty());
     EXPECT_EQ(desktop.pasteboard().items(), users);

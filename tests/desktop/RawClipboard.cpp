@@ -226,8 +226,8 @@ void serve(const std::vector<Target>& targets, const Behaviour& behaviour,
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, request.requestor, XCB_CW_EVENT_MASK, &events);
         const auto size = uint32_t(t.data.size());
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, atom("INCR"),
-                            32, 1, &size);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, atom("INCR"), 32,
+                            1, &size);
         notify(request, property);
         const size_t pieceSize = behaviour.incrStall < 0 ? 64 * 1024 : 4 * 1024;
         const int pieces = int((t.data.size() + pieceSize - 1) / pieceSize) + 1;
@@ -237,8 +237,7 @@ void serve(const std::vector<Target>& targets, const Behaviour& behaviour,
                 auto* change =
                     reinterpret_cast<xcb_property_notify_event_t*>(next(XCB_PROPERTY_NOTIFY));
                 const bool taken = change->window == request.requestor &&
-                                   change->atom == property &&
-                                   change->state == XCB_PROPERTY_DELETE;
+                                   change->atom == property && change->state == XCB_PROPERTY_DELETE;
                 std::free(change);
                 if (taken)
                     break;
@@ -308,8 +307,8 @@ bool saveTargets(const xcb_selection_request_event_t& request) {
     std::puts(line.c_str());
     std::fflush(stdout);
     const xcb_atom_t property = request.property ? request.property : request.target;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
-                        0, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 0,
+                        nullptr);
     notify(request, property);
     return true;
 }

@@ -54,9 +54,24 @@ const char* TestEditor::name(Kind kind) {
 }
 
 TestEditor::TestEditor(Kind kind, Field field) {
+    connect();
+    start(process, kind, field);
+}
+
+std::unique_ptr<TestEditor> TestEditor::pastingLate(double pasteAfter) {
+    std::unique_ptr<TestEditor> editor(new TestEditor);
+    editor->connect();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    editor->process.setProcessEnvironment(environment);
+    editor->process.start(desktopFile("gtk3-entry"),
+                          {QStringLiteral("paste-after=%1").arg(pasteAfter)});
+    return editor;
+}
+
+void TestEditor::connect() {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { readMessages(); });
-    start(process, kind, field);
 }
 
 TestEditor::~TestEditor() {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <chrono>
+#include <memory>
 
 class TestEditor {
 public:
@@ -37,6 +38,9 @@ public:
 
     // Starts the editor; check `waitUntilReady()` before using it.
     explicit TestEditor(Kind kind, Field field = Field::editable);
+    // A GTK 3 entry kept off the accessibility desktop, so only a keystroke reaches it, whose
+    // paste reads the clipboard `pasteAfter` seconds after the key.
+    static std::unique_ptr<TestEditor> pastingLate(double pasteAfter);
     // Closes its stdin, which quits it, and waits for it.
     ~TestEditor();
     TestEditor(const TestEditor&) = delete;
@@ -63,6 +67,8 @@ public:
     QStringList activations() const;
 
 private:
+    TestEditor() = default;
+    void connect();
     void readMessages();
 
     QProcess process;

@@ -50,6 +50,24 @@ struct Property {
 
 } // namespace
 
+namespace {
+bool isProtocolTarget(const QString& name) {
+    // Asking for the last three would change the selection, not read it.
+    static const QSet<QString> protocol = {
+        QStringLiteral("TARGETS"),         QStringLiteral("MULTIPLE"),
+        QStringLiteral("TIMESTAMP"),       QStringLiteral("SAVE_TARGETS"),
+        QStringLiteral("DELETE"),          QStringLiteral("INSERT_SELECTION"),
+        QStringLiteral("INSERT_PROPERTY"),
+    };
+    return protocol.contains(name);
+}
+
+bool isTextTarget(const QString& name) {
+    return name == QLatin1String("UTF8_STRING") ||
+           name == QLatin1String("text/plain;charset=utf-8") || name == QLatin1String("STRING");
+}
+} // namespace
+
 // One target of what we own, as it goes on the wire.
 struct Served {
     PasteboardRepresentation representation;
@@ -114,14 +132,14 @@ struct X11Clipboard::Connection {
         reading = atom("QUILLET_CLIPBOARD");
         clock = atom("QUILLET_CLOCK");
         utf8 = atom("UTF8_STRING");
-        notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c),
-                                                     QSocketNotifier::Read);
+        notifier =
+            std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { pump(); });
         // Waiting for a reply reads whatever events came before it off the socket, where the
         // notifier no longer sees them: they are handled before the loop sleeps.
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-            dispatcher->connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
-                                notifier.get(), [this] { pump(); });
+            dispatcher->connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, notifier.get(),
+                                [this] { pump(); });
     }
 
     ~Connection() {
@@ -189,8 +207,7 @@ struct X11Clipboard::Connection {
     // A server timestamp, taken from the change of a property of our own window.
     xcb_timestamp_t serverTime() {
         timeArrived.reset();
-        xcb_change_property(c, XCB_PROP_MODE_APPEND, window, clock, XCB_ATOM_STRING, 8, 0,
-                            nullptr);
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, window, clock, XCB_ATOM_STRING, 8, 0, nullptr);
         xcb_flush(c);
         while (!timeArrived && alive())
             if (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
@@ -271,8 +288,8 @@ struct X11Clipboard::Connection {
                 for (qsizetype index = 0; index + 1 < count; index += 2)
                     if (!write(request.requestor, atomsOf[index], atomsOf[index + 1]))
                         atomsOf[index + 1] = XCB_NONE;
-                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor,
-                                    request.property, atomPair, 32, uint32_t(count), atomsOf);
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
+                                    atomPair, 32, uint32_t(count), atomsOf);
                 answer.property = request.property;
             } else if (write(request.requestor, request.target, into)) {
                 answer.property = into;
@@ -294,8 +311,8 @@ struct X11Clipboard::Connection {
         }
         if (target == timestamp) {
             const uint32_t since = ownedSince;
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, into, XCB_ATOM_INTEGER, 32,
-                                1, &since);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, into, XCB_ATOM_INTEGER, 32, 1,
+                                &since);
             return true;
         }
         const auto entry = std::find_if(served.begin(), served.end(),
@@ -315,8 +332,7 @@ struct X11Clipboard::Connection {
         }
         const int unit = entry->format / 8;
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, into, entry->type,
-                            uint8_t(entry->format), uint32_t(data.size() / unit),
-                            data.constData());
+                            uint8_t(entry->format), uint32_t(data.size() / unit), data.constData());
         return true;
     }
 
@@ -392,6 +408,59 @@ struct X11Clipboard::Connection {
         }
     }
 
+    // The targets `wanted` takes, in the owner's order, with the bytes served under each; a target
+    // refused is left out, and `firstOnly` stops at the first one served. Of what we own
+    // ourselves, a loan reads as what it stands in for unless `loanItself`. None when the owner
+    // did not serve them all in time.
+    std::optional<std::vector<PasteboardRepresentation>>
+    read(const std::function<bool(const QString&)>& wanted, bool firstOnly, bool loanItself) {
+        pump();
+        std::vector<PasteboardRepresentation> result;
+        const xcb_window_t owner = ownerOf(clipboard);
+        if (!owner)
+            return result;
+        if (owner == window) {
+            if (lent && !loanItself)
+                return owed;
+            for (const Served& entry : served)
+                if (wanted(entry.representation.type))
+                    result.push_back(entry.representation);
+            return result;
+        }
+        const double start = moment();
+        double deadline = start + Pasteboard::readBound;
+        const double latest = start + Pasteboard::incrementalReadBound;
+        bool timedOut = false;
+        const auto list = convert(targets, deadline, latest, timedOut);
+        if (!list || list->format != 32)
+            return std::nullopt;
+        std::set<xcb_atom_t> seen;
+        qsizetype total = 0;
+        for (qsizetype offset = 0; offset + 4 <= list->bytes.size(); offset += 4) {
+            uint32_t target = 0;
+            std::memcpy(&target, list->bytes.constData() + offset, 4);
+            const QString name = atomName(target);
+            if (name.isEmpty() || isProtocolTarget(name) || !wanted(name) ||
+                !seen.insert(target).second)
+                continue;
+            // Each target gets what is left of the one deadline, unless INCR data moved it on.
+            deadline = std::max(deadline, start + Pasteboard::readBound);
+            const auto data = convert(target, deadline, latest, timedOut);
+            if (timedOut)
+                return std::nullopt;
+            if (!data)
+                continue; // refused: that target is not there to keep
+            total += data->bytes.size();
+            if (total > contentsByteLimit)
+                return std::nullopt;
+            wireTypes[name] = {data->type, data->format ? data->format : 8};
+            result.push_back({name, data->bytes});
+            if (firstOnly)
+                break;
+        }
+        return result;
+    }
+
     void own(std::vector<PasteboardRepresentation> representations) {
         pump();
         served.clear();
@@ -450,19 +519,6 @@ struct X11Clipboard::Connection {
     }
 };
 
-namespace {
-bool isProtocolTarget(const QString& name) {
-    // Asking for the last three would change the selection, not read it.
-    static const QSet<QString> protocol = {
-        QStringLiteral("TARGETS"),          QStringLiteral("MULTIPLE"),
-        QStringLiteral("TIMESTAMP"),        QStringLiteral("SAVE_TARGETS"),
-        QStringLiteral("DELETE"),           QStringLiteral("INSERT_SELECTION"),
-        QStringLiteral("INSERT_PROPERTY"),
-    };
-    return protocol.contains(name);
-}
-} // namespace
-
 X11Clipboard::X11Clipboard() {
     // `quillet polish` runs without a display, and so without a clipboard.
     Display* shared = X11::display();
@@ -481,59 +537,21 @@ X11Clipboard::~X11Clipboard() = default;
 std::optional<std::vector<PasteboardItem>> X11Clipboard::contents() {
     if (!x)
         return std::vector<PasteboardItem>{};
-    x->pump();
-    const xcb_window_t owner = x->ownerOf(x->clipboard);
-    if (!owner)
-        return std::vector<PasteboardItem>{};
-    PasteboardItem item;
-    if (owner == x->window) {
-        for (const Served& entry : x->served)
-            item.representations.push_back(entry.representation);
-        return std::vector{item};
-    }
-    const double start = now();
-    double deadline = start + Pasteboard::readBound;
-    const double latest = start + Pasteboard::incrementalReadBound;
-    bool timedOut = false;
-    const auto list = x->convert(x->targets, deadline, latest, timedOut);
-    if (!list || list->format != 32)
+    const auto representations = x->read([](const QString&) { return true; }, false, false);
+    if (!representations)
         return std::nullopt;
-    std::set<xcb_atom_t> seen;
-    qsizetype total = 0;
-    for (qsizetype offset = 0; offset + 4 <= list->bytes.size(); offset += 4) {
-        uint32_t target = 0;
-        std::memcpy(&target, list->bytes.constData() + offset, 4);
-        const QString name = x->atomName(target);
-        if (name.isEmpty() || isProtocolTarget(name) || !seen.insert(target).second)
-            continue;
-        // Each target gets what is left of the one deadline, unless INCR data moves it on.
-        deadline = std::max(deadline, start + Pasteboard::readBound);
-        const auto data = x->convert(target, deadline, latest, timedOut);
-        if (timedOut)
-            return std::nullopt;
-        if (!data)
-            continue; // refused: that target is not there to keep
-        total += data->bytes.size();
-        if (total > contentsByteLimit)
-            return std::nullopt;
-        x->wireTypes[name] = {data->type, data->format ? data->format : 8};
-        item.representations.push_back({name, data->bytes});
-    }
-    return std::vector{item};
+    if (representations->empty() && !x->ownerOf(x->clipboard))
+        return std::vector<PasteboardItem>{};
+    return std::vector{PasteboardItem{*representations}};
 }
 
 std::optional<QString> X11Clipboard::text() {
-    const auto held = contents();
-    if (!held || held->empty())
+    const auto representations = x ? x->read(isTextTarget, true, true) : std::nullopt;
+    if (!representations || representations->empty())
         return std::nullopt;
-    const auto& representations = held->front().representations;
-    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"})
-        for (const PasteboardRepresentation& representation : representations)
-            if (representation.type == QLatin1String(target))
-                return std::strcmp(target, "STRING") == 0
-                           ? QString::fromLatin1(representation.data)
-                           : QString::fromUtf8(representation.data);
-    return std::nullopt;
+    const PasteboardRepresentation& text = representations->front();
+    return text.type == QLatin1String("STRING") ? QString::fromLatin1(text.data)
+                                                : QString::fromUtf8(text.data);
 }
 
 std::vector<PasteboardRepresentation> X11Clipboard::textTargets(const QString& text) {

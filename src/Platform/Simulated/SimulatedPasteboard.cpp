@@ -15,6 +15,9 @@ std::optional<std::vector<PasteboardItem>> SimulatedPasteboard::contents() {
         if (answerDelay > readBound)
             return std::nullopt;
     }
+    // A loan only stands in for the user's clipboard: a copy of it is the user's.
+    if (lent)
+        return owed;
     std::vector<PasteboardItem> result;
     for (qsizetype index = 0; index < qsizetype(held.size()); ++index) {
         PasteboardItem copy;

@@ -10,65 +10,8 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
-#include <signal.h>
 
 namespace {
-
-// One target as another client reads it off the wire: name, type and bytes.
-struct Served {
-    QString target;
-    QString type;
-    QByteArray bytes;
-    bool operator==(const Served&) const = default;
-};
-void PrintTo(const Served& s, std::ostream* out) {
-    *out << s.target.toStdString() << " (" << s.type.toStdString() << ", " << s.bytes.size()
-         << " bytes)";
-}
-
-QString rawProgram() {
-    return qEnvironmentVariable("QUILLET_RAW_CLIPBOARD");
-}
-
-// Every target the clipboard's owner serves, read by another client with no toolkit between.
-std::vector<Served> readRaw(double after = 0) {
-    QProcess reader;
-    reader.start(rawProgram(),
-                 {QStringLiteral("read"), QStringLiteral("--after"), QString::number(after)});
-    RealDesktop::waitFor([&reader] { return reader.state() == QProcess::NotRunning; });
-    std::vector<Served> served;
-    for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 3)
-            served.push_back({QString::fromLatin1(fields[0]), QString::fromLatin1(fields[1]),
-                              QByteArray::fromHex(fields[2])});
-    }
-    return served;
-}
-
-// A clipboard owner that speaks the protocol itself, well or badly.
-class RawOwner {
-public:
-    explicit RawOwner(const QStringList& arguments) {
-        process.start(rawProgram(), QStringList{QStringLiteral("own")} + arguments);
-    }
-    ~RawOwner() {
-        thaw();
-        process.closeWriteChannel();
-        if (!process.waitForFinished(2000))
-            process.kill();
-        process.waitForFinished();
-    }
-    bool waitUntilOwning() {
-        return RealDesktop::waitFor([this] { return process.canReadLine(); });
-    }
-    void freeze() { ::kill(pid_t(process.processId()), SIGSTOP); }
-    void thaw() { ::kill(pid_t(process.processId()), SIGCONT); }
-    qint64 pid() const { return process.processId(); }
-
-private:
-    QProcess process;
-};
 
 QString target(const char* name, const char* type, const QByteArray& bytes) {
     return QStringLiteral("%1=%2:%3").arg(name, type, QString::fromLatin1(bytes.toHex()));
@@ -119,7 +62,8 @@ TEST_P(HostileOwner, IsCopiedWholeOrLeftAlone) {
     QTemporaryFile file;
     RawOwner owner(GetParam().arguments(file));
     ASSERT_TRUE(owner.waitUntilOwning());
-    const std::vector<Served> before = GetParam().readable ? readRaw() : std::vector<Served>{};
+    const std::vector<RawTarget> before =
+        GetParam().readable ? RawClipboard::read() : std::vector<RawTarget>{};
     if (GetParam().hung)
         owner.freeze();
 
@@ -141,13 +85,13 @@ TEST_P(HostileOwner, IsCopiedWholeOrLeftAlone) {
     ASSERT_TRUE(snapshot);
     owner.thaw();
     PasteboardHelper::restore(*snapshot);
-    const std::vector<Served> after = readRaw();
+    const std::vector<RawTarget> after = RawClipboard::read();
     EXPECT_EQ(after, before);
     qsizetype bytes = 0;
-    for (const Served& s : after)
-        bytes += s.bytes.size();
-    std::printf("[ measured ] %s: %zu targets, %lld bytes back\n", GetParam().name, after.size(),
-                static_cast<long long>(bytes));
+    for (const PasteboardRepresentation& representation : snapshot->front().representations)
+        bytes += representation.data.size();
+    std::printf("[ measured ] %s: %zu targets, %lld bytes copied and served back\n",
+                GetParam().name, after.size(), static_cast<long long>(bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,10 +160,11 @@ TEST(X11Clipboard, ServesTextOfItsOwnAndCountsEveryChangeOfHands) {
     const qint64 before = pasteboard.changeCount();
     pasteboard.setString(QStringLiteral("café"));
     EXPECT_EQ(pasteboard.string(), QStringLiteral("café"));
-    EXPECT_EQ(readRaw(), (std::vector<Served>{{"UTF8_STRING", "UTF8_STRING", "caf\xc3\xa9"},
-                                              {"text/plain;charset=utf-8",
-                                               "text/plain;charset=utf-8", "caf\xc3\xa9"},
-                                              {"STRING", "STRING", "caf\xe9"}}));
+    EXPECT_EQ(RawClipboard::read(),
+              (std::vector<RawTarget>{
+                  {"UTF8_STRING", "UTF8_STRING", "caf\xc3\xa9"},
+                  {"text/plain;charset=utf-8", "text/plain;charset=utf-8", "caf\xc3\xa9"},
+                  {"STRING", "STRING", "caf\xe9"}}));
     EXPECT_EQ(pasteboard.changeCount(), before + 1);
     EXPECT_EQ(pasteboard.ownerProcessId(), std::nullopt) << "Quillet's own";
 
@@ -237,17 +182,18 @@ TEST(X11Clipboard, ALoanIsMarkedAndSeesWhenAnotherClientReadsIt) {
     EXPECT_EQ(pasteboard.lastLoanRead(), std::nullopt);
 
     const double lentAt = Platform::mainQueue().now();
-    const std::vector<Served> read = readRaw(0.5);
+    const std::vector<RawTarget> read = RawClipboard::read(0.5);
     const auto readAt = pasteboard.lastLoanRead();
     ASSERT_TRUE(readAt);
     EXPECT_GE(*readAt - lentAt, 0.5) << "the read came late, and was seen when it came";
-    EXPECT_NE(std::find(read.begin(), read.end(),
-                        Served{"x-kde-passwordManagerHint", "x-kde-passwordManagerHint", "secret"}),
-              read.end());
+    EXPECT_NE(
+        std::find(read.begin(), read.end(),
+                  RawTarget{"x-kde-passwordManagerHint", "x-kde-passwordManagerHint", "secret"}),
+        read.end());
 
     pasteboard.setString(QStringLiteral("for the user"));
     EXPECT_EQ(pasteboard.lastLoanRead(), std::nullopt) << "the loan is over";
-    EXPECT_EQ(readRaw().size(), 3u) << "no hint on text left for the user";
+    EXPECT_EQ(RawClipboard::read().size(), 3u) << "no hint on text left for the user";
 }
 
 // Quitting hands the user's clipboard to a clipboard manager, and never the loan.
@@ -260,7 +206,7 @@ class QuitHandover : public testing::TestWithParam<QuitCase> {};
 
 TEST_P(QuitHandover, GivesTheUsersClipboardToTheManager) {
     QProcess manager;
-    manager.start(rawProgram(), {QStringLiteral("manager")});
+    manager.start(RawClipboard::program(), {QStringLiteral("manager")});
     ASSERT_TRUE(RealDesktop::waitFor([&] { return manager.canReadLine(); }));
     manager.readLine();
     const PasteboardItem users{{{QStringLiteral("text/html"), "<b>mine</b>"},
@@ -278,9 +224,9 @@ TEST_P(QuitHandover, GivesTheUsersClipboardToTheManager) {
     }
     ASSERT_TRUE(RealDesktop::waitFor([&] { return manager.canReadLine(); }));
     EXPECT_EQ(manager.readLine().trimmed(), QByteArray("saved text/html image/png"));
-    EXPECT_EQ(readRaw(),
-              (std::vector<Served>{{"text/html", "text/html", "<b>mine</b>"},
-                                   {"image/png", "image/png", users.representations[1].data}}));
+    EXPECT_EQ(RawClipboard::read(),
+              (std::vector<RawTarget>{{"text/html", "text/html", "<b>mine</b>"},
+                                      {"image/png", "image/png", users.representations[1].data}}));
     manager.closeWriteChannel();
     manager.waitForFinished();
 }
