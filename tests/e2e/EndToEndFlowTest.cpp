@@ -82,6 +82,18 @@ TEST_F(EndToEndHotKeys, ABrowsersTextAreaGetsTheRewriteThroughCopyAndPaste) {
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
+TEST_F(EndToEndHotKeys, FirefoxsTextAreaGetsTheRewriteAndNotTheUsersClipboard) {
+    BrowserPage page(QStringLiteral("Dear team,\n"), QStringLiteral("i has a apple"),
+                     QStringLiteral("\nthanks"), BrowserPage::Browser::firefox);
+    ASSERT_TRUE(page.waitUntilShown()) << page.output();
+
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
+
+    EXPECT_TRUE(page.waitForText(QStringLiteral("Dear team,\nThe polished text.\nthanks")))
+        << page.text().value_or(QStringLiteral("(no page)")).toStdString();
+    EXPECT_TRUE(clipboardIs(usersClipboard));
+}
+
 TEST_F(EndToEndHotKeys, ATerminalIsNeverInterruptedAndGetsTheRewriteAtItsPrompt) {
     TrappingTerminal terminal(QStringLiteral("i has a apple"));
     ASSERT_TRUE(terminal.waitUntilReading());
