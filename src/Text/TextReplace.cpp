@@ -152,6 +152,11 @@ void TextReplace::checkLoan(const std::shared_ptr<Loan>& loan) {
         (read && now >= *read + restoreAfterLastRead - timeTolerance)) {
         loan->due = false;
         PasteboardHelper::restore(loan->snapshot);
+        Log::replace().info(QStringLiteral("Clipboard restored %1 ms after the paste (%2)")
+                                .arg(qRound((now - loan->pastedAt) * 1000))
+                                .arg(read ? QStringLiteral("last read %1 ms after it")
+                                                .arg(qRound((*read - loan->pastedAt) * 1000))
+                                          : QStringLiteral("never read")));
         return;
     }
     queue.postAfter(std::min(loanPollStep, latest - now), [loan] { checkLoan(loan); });

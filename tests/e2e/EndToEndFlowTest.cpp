@@ -4,6 +4,7 @@
 
 #include "e2e/BrowserPage.h"
 #include "e2e/EndToEnd.h"
+#include "e2e/WriterDocument.h"
 #include "support/TrappingTerminal.h"
 
 namespace {
@@ -91,6 +92,22 @@ TEST_F(EndToEndHotKeys, FirefoxsTextAreaGetsTheRewriteAndNotTheUsersClipboard) {
 
     EXPECT_TRUE(page.waitForText(QStringLiteral("Dear team,\nThe polished text.\nthanks")))
         << page.text().value_or(QStringLiteral("(no page)")).toStdString();
+    // Looked at before, the clipboard would be read as the paste is.
+    EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Clipboard restored")));
+    EXPECT_TRUE(clipboardIs(usersClipboard));
+}
+
+TEST_F(EndToEndHotKeys, AWriterParagraphGetsTheRewriteAndNotTheUsersClipboard) {
+    WriterDocument document(QStringLiteral("i has a apple"));
+    ASSERT_TRUE(document.waitUntilShown()) << document.output();
+    // Shown to accessibility once the document is laid out and takes keys.
+    ASSERT_TRUE(document.waitForParagraph(QStringLiteral("i has a apple")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
+
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
+
+    EXPECT_TRUE(document.waitForParagraph(QStringLiteral("The polished text.")));
+    EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Clipboard restored")));
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 

@@ -59,13 +59,20 @@ TestEditor::TestEditor(Kind kind, Field field) {
 }
 
 std::unique_ptr<TestEditor> TestEditor::pastingLate(double pasteAfter) {
+    return offTheDesktop(QStringLiteral("paste-after=%1").arg(pasteAfter));
+}
+
+std::unique_ptr<TestEditor> TestEditor::copyingLate(double copyAfter) {
+    return offTheDesktop(QStringLiteral("copy-after=%1").arg(copyAfter));
+}
+
+std::unique_ptr<TestEditor> TestEditor::offTheDesktop(const QString& option) {
     std::unique_ptr<TestEditor> editor(new TestEditor);
     editor->connect();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
     editor->process.setProcessEnvironment(environment);
-    editor->process.start(desktopFile("gtk3-entry"),
-                          {QStringLiteral("paste-after=%1").arg(pasteAfter)});
+    editor->process.start(desktopFile("gtk3-entry"), {option});
     return editor;
 }
 

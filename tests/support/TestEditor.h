@@ -41,6 +41,8 @@ public:
     // A GTK 3 entry kept off the accessibility desktop, so only a keystroke reaches it, whose
     // paste reads the clipboard `pasteAfter` seconds after the key.
     static std::unique_ptr<TestEditor> pastingLate(double pasteAfter);
+    // The same, copying its selection `copyAfter` seconds after Ctrl+C.
+    static std::unique_ptr<TestEditor> copyingLate(double copyAfter);
     // Closes its stdin, which quits it, and waits for it.
     ~TestEditor();
     TestEditor(const TestEditor&) = delete;
@@ -68,6 +70,8 @@ public:
 
 private:
     TestEditor() = default;
+    // A GTK 3 entry off the accessibility desktop, started with `option`.
+    static std::unique_ptr<TestEditor> offTheDesktop(const QString& option);
     void connect();
     void readMessages();
 

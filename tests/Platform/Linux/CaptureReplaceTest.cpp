@@ -109,6 +109,18 @@ INSTANTIATE_TEST_SUITE_P(, MenuPasteReplace,
                          testing::Values(TestEditor::Kind::gtk3Entry, TestEditor::Kind::qtLineEdit),
                          TestEditor::caseName);
 
+// A clipboard of the user's, which a password could be part of, for an owner of its own.
+const QStringList usersTargets = {
+    QStringLiteral("UTF8_STRING=UTF8_STRING:%1")
+        .arg(QString::fromLatin1(QByteArray("password \xc3\xa9").toHex())),
+    QStringLiteral("text/html=text/html:3c623e"),
+};
+
+bool holdsTheSelectionInFront(TestEditor& editor) {
+    return editor.waitUntilReady() && editor.hold(before, selected, after) &&
+           RealDesktop::waitForFrontmost(editor.processId());
+}
+
 // An editor that handles Ctrl+V late pastes the rewrite, not the user's clipboard, which then
 // comes back byte for byte.
 class LatePaste : public testing::TestWithParam<double> {};
@@ -116,12 +128,8 @@ class LatePaste : public testing::TestWithParam<double> {};
 TEST_P(LatePaste, GetsTheRewriteAndTheUsersClipboardComesBack) {
     RealDesktop desktop;
     const auto editor = TestEditor::pastingLate(GetParam());
-    ASSERT_TRUE(editor->waitUntilReady());
-    ASSERT_TRUE(editor->hold(before, selected, after));
-    ASSERT_TRUE(RealDesktop::waitForFrontmost(editor->processId()));
-    RawOwner owner({QStringLiteral("UTF8_STRING=UTF8_STRING:%1")
-                        .arg(QString::fromLatin1(QByteArray("password \xc3\xa9").toHex())),
-                    QStringLiteral("text/html=text/html:3c623e")});
+    ASSERT_TRUE(holdsTheSelectionInFront(*editor));
+    RawOwner owner(usersTargets);
     ASSERT_TRUE(owner.waitUntilOwning());
     const std::vector<RawTarget> users = RawClipboard::read();
     ASSERT_EQ(users.size(), 2u);
@@ -145,5 +153,26 @@ TEST_P(LatePaste, GetsTheRewriteAndTheUsersClipboardComesBack) {
 INSTANTIATE_TEST_SUITE_P(, LatePaste, testing::Values(0.5, 1.0, 3.0), [](const auto& info) {
     return "After" + std::to_string(int(info.param * 1000)) + "ms";
 });
+
+// An editor that answers Ctrl+C after the capture gave up has its copy undone, and the user's
+// clipboard is back byte for byte.
+TEST(LateCopy, IsUndone) {
+    RealDesktop desktop;
+    LogCapture log;
+    const auto editor = TestEditor::copyingLate(2.0);
+    ASSERT_TRUE(holdsTheSelectionInFront(*editor));
+    RawOwner owner(usersTargets);
+    ASSERT_TRUE(owner.waitUntilOwning());
+    const std::vector<RawTarget> users = RawClipboard::read();
+    ASSERT_EQ(users.size(), 2u);
+
+    EXPECT_EQ(TextCapture().currentSelection(), std::nullopt);
+
+    EXPECT_TRUE(RealDesktop::waitFor([&] {
+        return logged(log, QStringLiteral("Late copy by the source app after Cmd+C gave up; put "
+                                          "the clipboard back"));
+    }));
+    EXPECT_EQ(RawClipboard::read(), users);
+}
 
 } // namespace

@@ -40,7 +40,7 @@ void PrintTo(const OwnerCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-const QByteArray invalidUtf8("caf\xc3\xa9 \xff\xfe broken \xc3 end", 24);
+const QByteArray invalidUtf8("caf\xc3\xa9 \xff\xfe broken \xc3 end");
 const QByteArray trailingNul("text with a NUL\0", 16);
 const QByteArray utf16Html = QByteArray("\xff\xfe<\0b\0>\0\xe9\0<\0/\0b\0>\0", 18);
 
