@@ -71,6 +71,30 @@ TEST_F(EndToEndHotKeys, AnEditorOutsideAccessibilityGoesThroughCopyAndPaste) {
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
+TEST_F(EndToEndHotKeys, EndingHandsTheClipboardItGaveBackToAClipboardManager) {
+    QProcess manager;
+    manager.start(RawClipboard::program(), {QStringLiteral("manager")});
+    ASSERT_TRUE(RealDesktop::waitFor([&] { return manager.canReadLine(); }));
+    manager.readLine();
+    EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
+    ASSERT_TRUE(waitUntilInFront(*editor));
+    ASSERT_TRUE(editor->hold({}, QStringLiteral("i has a apple"), {}));
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
+    ASSERT_TRUE(editor->waitForText(QStringLiteral("The polished text.")));
+    ASSERT_TRUE(quillet.waitForLog(QStringLiteral("Clipboard restored")));
+
+    quillet.terminate();
+
+    ASSERT_TRUE(quillet.waitUntilEnded());
+    EXPECT_TRUE(
+        quillet.log().contains(QStringLiteral("Handed the clipboard to the clipboard manager")));
+    ASSERT_TRUE(RealDesktop::waitFor([&] { return manager.canReadLine(); }));
+    EXPECT_TRUE(manager.readLine().startsWith("saved "));
+    EXPECT_TRUE(clipboardIs(usersClipboard)) << "served by the manager";
+    manager.closeWriteChannel();
+    manager.waitForFinished();
+}
+
 TEST_F(EndToEndHotKeys, ABrowsersTextAreaGetsTheRewriteThroughCopyAndPaste) {
     BrowserPage page(QStringLiteral("Dear team,\n"), QStringLiteral("i has a apple"),
                      QStringLiteral("\nthanks"));
