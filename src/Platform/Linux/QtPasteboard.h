@@ -10,8 +10,6 @@
 #include "Platform/Linux/X11Clipboard.h"
 #include "Platform/Pasteboard.h"
 
-class QMimeData;
-
 class QtPasteboard final : public Pasteboard {
 public:
     std::optional<std::vector<PasteboardItem>> contents() override;
