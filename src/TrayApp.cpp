@@ -11,12 +11,17 @@
 #include <QDBusConnection>
 #include <QMessageLogger>
 #include <QQuickWindow>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +83,33 @@ private:
     static inline std::vector<Held> held;
 };
 
+// Ends the event loop on SIGTERM, SIGINT and SIGHUP as Quit does, so that what Quillet holds on
+// the clipboard for the user goes to a clipboard manager rather than with the process. The
+// handler only writes to a pipe; the loop reads it.
+class QuitOnSignals {
+public:
+    QuitOnSignals() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        writeEnd = ends[1];
+        notifier = std::make_unique<QSocketNotifier>(ends[0], QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated,
+                         [] { QCoreApplication::quit(); });
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = write(writeEnd, &byte, 1);
+        };
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(signal, &action, nullptr);
+    }
+
+private:
+    static inline int writeEnd = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -104,6 +136,7 @@ int main(int argc, char* argv[]) {
         return wrongUsage;
     }
 
+    const QuitOnSignals quitOnSignals;
     Platform::Scope desktop(LinuxDesktop::services());
     AppDelegate delegate(Settings::shared(), AppFocusTracker::shared());
     if (delegate.applicationDidFinishLaunching(QDBusConnection::sessionBus()) ==

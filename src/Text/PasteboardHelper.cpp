@@ -4,18 +4,9 @@
 
 namespace PasteboardHelper {
 
-Snapshot snapshot() {
-    Pasteboard& pasteboard = Platform::pasteboard();
-    Snapshot items;
-    for (qsizetype index = 0, count = pasteboard.itemCount(); index < count; ++index) {
-        PasteboardItem copy;
-        for (const QString& type : pasteboard.types(index))
-            if (auto data = pasteboard.data(index, type))
-                copy.representations.push_back({type, std::move(*data)});
-        // Kept even when nothing could be read, so the items keep their places.
-        items.push_back(std::move(copy));
-    }
-    return items;
+std::optional<Snapshot> snapshot() {
+    // Items whose types could none of them be read are kept, so the items keep their places.
+    return Platform::pasteboard().contents();
 }
 
 void restore(const Snapshot& snapshot) {

@@ -4,15 +4,18 @@
 
 #include "Platform/Pasteboard.h"
 
+#include <optional>
 #include <vector>
 
 namespace PasteboardHelper {
 
-// Every item with every representation that could be read, in the clipboard's order; the bytes
+// Every item with every representation its owner serves, in the clipboard's order; the bytes
 // are copied, so the snapshot outlives the clipboard's owner.
 using Snapshot = std::vector<PasteboardItem>;
 
-Snapshot snapshot();
+// The whole clipboard, or none when it could not all be read in time: a clipboard that cannot be
+// copied must be left alone.
+std::optional<Snapshot> snapshot();
 // Clears the clipboard, whatever it holds now, and writes the snapshot's items back.
 void restore(const Snapshot& snapshot);
 

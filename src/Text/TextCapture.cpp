@@ -17,6 +17,10 @@ namespace {
 
 constexpr double copyWaitBound = 0.5;
 constexpr double copyPollStep = 0.02;
+// An application that copies after the wait gave up does so this long after at most; its copy is
+// then an answer nobody wants, over the clipboard the user had.
+constexpr double lateCopyWindow = 5.0;
+constexpr double lateCopyPollStep = 0.05;
 
 const QString pageScript = QStringLiteral("window.getSelection().toString()");
 
@@ -66,6 +70,7 @@ const QSet<QString>& TextCapture::chromiumBasedBundleIDs() {
 
 std::optional<QString> TextCapture::currentSelection() {
     const Log::Channel& log = Log::capture();
+    unreadableClipboard = false;
     const bool secureInput = Platform::input().isSecureInputEnabled();
     log.info(QStringLiteral("Capture start. frontmost=%1 secureInput=%2")
                  .arg(bundleIdentifierOf(Platform::workspace().frontmostApplication())
@@ -210,23 +215,60 @@ std::optional<QString> TextCapture::copySelection() {
     // The hot key that started the capture is usually still held.
     CommandKeystroke::waitForModifierRelease();
 
-    const PasteboardHelper::Snapshot snapshot = PasteboardHelper::snapshot();
+    // Nothing is cleared that could not be put back.
+    const std::optional<PasteboardHelper::Snapshot> snapshot = PasteboardHelper::snapshot();
+    if (!snapshot) {
+        Log::capture().error(
+            QStringLiteral("Clipboard owner did not serve its contents in time; not using Cmd+C"));
+        unreadableClipboard = true;
+        return std::nullopt;
+    }
+    const ApplicationHandle source = Platform::workspace().frontmostApplication();
     Pasteboard& pasteboard = Platform::pasteboard();
     pasteboard.clearContents();
     const qint64 baseline = pasteboard.changeCount();
     CommandKeystroke::post(VirtualKey::c);
 
     std::optional<QString> copied;
+    bool answered = false;
     MainQueue& queue = Platform::mainQueue();
     const double deadline = queue.now() + copyWaitBound;
     while (queue.now() < deadline) {
         if (pasteboard.changeCount() != baseline) {
             copied = pasteboard.string();
+            answered = true;
             break;
         }
         queue.runSlice(copyPollStep);
     }
 
-    PasteboardHelper::restore(snapshot);
+    PasteboardHelper::restore(*snapshot);
+    if (!answered && source)
+        undoLateCopy(*snapshot, source->processId());
     return copied;
+}
+
+void TextCapture::undoLateCopy(const PasteboardHelper::Snapshot& snapshot, qint64 source) {
+    MainQueue& queue = Platform::mainQueue();
+    watchForLateCopy(snapshot, source, Platform::pasteboard().changeCount(),
+                     queue.now() + lateCopyWindow);
+}
+
+void TextCapture::watchForLateCopy(PasteboardHelper::Snapshot snapshot, qint64 source,
+                                   qint64 restored, double until) {
+    MainQueue& queue = Platform::mainQueue();
+    queue.postAfter(lateCopyPollStep, [snapshot = std::move(snapshot), source, restored, until] {
+        Pasteboard& pasteboard = Platform::pasteboard();
+        if (pasteboard.changeCount() == restored) {
+            if (Platform::mainQueue().now() < until)
+                watchForLateCopy(snapshot, source, restored, until);
+            return;
+        }
+        // Only the source application's own copy is its late answer; anyone else's is the user's.
+        if (pasteboard.ownerProcessId() == source) {
+            Log::capture().info(QStringLiteral(
+                "Late copy by the source app after Cmd+C gave up; put the clipboard back"));
+            PasteboardHelper::restore(snapshot);
+        }
+    });
 }

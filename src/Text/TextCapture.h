@@ -6,6 +6,7 @@
 // synthesized Command-C with the user's clipboard put back; the first non-empty text wins.
 
 #include "Platform/Accessibility.h"
+#include "Text/PasteboardHelper.h"
 
 #include <QSet>
 #include <QString>
@@ -33,6 +34,10 @@ public:
     // Whether the two texts are the same once every whitespace character is taken out of both.
     static bool textsAgreeIgnoringWhitespace(const QString& a, const QString& b);
 
+    // Whether the last capture left the clipboard alone because it could not be copied first,
+    // and so could not try Command-C.
+    bool clipboardWasUnreadable() const { return unreadableClipboard; }
+
 private:
     void enableWebAccessibilityIfChromiumBased();
     // Also tells whether the focused element shows text at all.
@@ -41,6 +46,12 @@ private:
     std::optional<QString> browserSelection();
     std::optional<QString> heldSelection();
     std::optional<QString> copySelection();
+    // For a while after Command-C went unanswered, puts `snapshot` back over a copy that
+    // application `source` makes late.
+    static void undoLateCopy(const PasteboardHelper::Snapshot& snapshot, qint64 source);
+    static void watchForLateCopy(PasteboardHelper::Snapshot snapshot, qint64 source,
+                                 qint64 restored, double until);
 
     ElementHandle sourceElement;
+    bool unreadableClipboard = false;
 };

@@ -14,7 +14,15 @@
 
 namespace {
 
-constexpr double restoreDelay = 0.3;
+// The pasted text is lent until the paste has read it: the user's clipboard comes back a moment
+// after the target's last request for it, never before this long after the paste (some targets
+// ask more than once), and at the latest after the last bound when nobody asks.
+constexpr double restoreNotBefore = 0.3;
+constexpr double restoreAfterLastRead = 0.1;
+constexpr double restoreAtLatest = 5.0;
+constexpr double loanPollStep = 0.05;
+// Virtual time adds up in steps that may miss a bound by rounding.
+constexpr double timeTolerance = 1e-6;
 // Menu bar items, their menus, the items, and two levels of submenus below them.
 constexpr int menuSearchDepthLimit = 4;
 
@@ -102,24 +110,35 @@ void TextReplace::pasteReplace(const ElementHandle& target, const QString& text)
         QStringLiteral("Paste fallback. frontmost=%1 secureInput=%2")
             .arg(identifier.value_or(QStringLiteral("unknown")), QVariant(secureInput).toString()));
 
-    const auto restore = borrowClipboard();
+    const auto loan = borrowClipboard();
+    if (!loan) {
+        log.error(QStringLiteral("Clipboard owner did not serve its contents in time; not pasting "
+                                 "over a clipboard that could not be given back"));
+        if (onClipboardUnreadable)
+            onClipboardUnreadable();
+        return;
+    }
     Pasteboard& pasteboard = Platform::pasteboard();
-    pasteboard.clearContents();
-    pasteboard.setString(text);
+    pasteboard.lend(text, loan->snapshot);
+    loan->changes = pasteboard.changeCount();
 
     if (performMenuPaste()) {
         log.info(QStringLiteral("Pasted via Edit>Paste menu action (AX)"));
         // The menu keeps the keyboard otherwise, and what the user types next goes nowhere.
         if (target)
             Platform::accessibility().setAttributeValue(target, QStringLiteral("AXFocused"), true);
-        scheduleRestore(restore);
+        watchLoan(loan);
         return;
     }
     log.info(QStringLiteral("Menu paste unavailable; trying synthesized Cmd+V"));
     if (secureInput) {
-        // The keystroke would not arrive: the text stays on the clipboard to be pasted by hand.
+        // The keystroke would not arrive: the text stays on the clipboard to be pasted by hand,
+        // no longer lent.
         log.error(QStringLiteral(
             "Secure Input active: synthesized Cmd+V is blocked. Left text on clipboard."));
+        loan->due = false;
+        pasteboard.clearContents();
+        pasteboard.setString(text);
         if (onSecureInputBlocked)
             onSecureInputBlocked();
         return;
@@ -127,31 +146,58 @@ void TextReplace::pasteReplace(const ElementHandle& target, const QString& text)
     log.info(QStringLiteral("Pasting via synthesized Cmd+V"));
     CommandKeystroke::waitForModifierRelease();
     CommandKeystroke::post(VirtualKey::v);
-    scheduleRestore(restore);
+    watchLoan(loan);
 }
 
-std::shared_ptr<TextReplace::PendingRestore> TextReplace::borrowClipboard() {
-    // A paste within 0.3 s of the last one finds our own text on the clipboard: the user's
-    // clipboard is the one the earlier paste still has to put back, so this paste takes that job
-    // over.
-    auto restore = std::make_shared<PendingRestore>();
-    if (const auto previous = pendingRestore.lock(); previous && previous->due) {
-        restore->snapshot = std::move(previous->snapshot);
+std::shared_ptr<TextReplace::Loan> TextReplace::borrowClipboard() {
+    // A paste while the last one is still lent finds our own text on the clipboard: the user's
+    // clipboard is the one the earlier loan still owes, so this paste takes that debt over.
+    auto loan = std::make_shared<Loan>();
+    if (const auto previous = pendingLoan.lock(); previous && previous->due) {
+        loan->snapshot = std::move(previous->snapshot);
         previous->due = false;
+    } else if (auto snapshot = PasteboardHelper::snapshot()) {
+        loan->snapshot = std::move(*snapshot);
     } else {
-        restore->snapshot = PasteboardHelper::snapshot();
+        return nullptr;
     }
-    pendingRestore = restore;
-    return restore;
+    pendingLoan = loan;
+    return loan;
 }
 
-void TextReplace::scheduleRestore(const std::shared_ptr<PendingRestore>& restore) {
-    Platform::mainQueue().postAfter(restoreDelay, [restore] {
-        if (!restore->due)
-            return;
-        restore->due = false;
-        PasteboardHelper::restore(restore->snapshot);
-    });
+void TextReplace::watchLoan(const std::shared_ptr<Loan>& loan) {
+    MainQueue& queue = Platform::mainQueue();
+    loan->pastedAt = queue.now();
+    queue.postAfter(restoreNotBefore, [loan] { checkLoan(loan); });
+}
+
+void TextReplace::checkLoan(const std::shared_ptr<Loan>& loan) {
+    if (!loan->due)
+        return;
+    Pasteboard& pasteboard = Platform::pasteboard();
+    if (pasteboard.changeCount() != loan->changes) {
+        // Another application took the clipboard: what it holds now is the user's.
+        loan->due = false;
+        Log::replace().info(
+            QStringLiteral("Clipboard changed hands during the paste; not restoring it"));
+        return;
+    }
+    MainQueue& queue = Platform::mainQueue();
+    const double now = queue.now();
+    const double latest = loan->pastedAt + restoreAtLatest;
+    const auto read = pasteboard.lastLoanRead();
+    if (now >= latest - timeTolerance ||
+        (read && now >= *read + restoreAfterLastRead - timeTolerance)) {
+        loan->due = false;
+        PasteboardHelper::restore(loan->snapshot);
+        Log::replace().info(QStringLiteral("Clipboard restored %1 ms after the paste (%2)")
+                                .arg(qRound((now - loan->pastedAt) * 1000))
+                                .arg(read ? QStringLiteral("last read %1 ms after it")
+                                                .arg(qRound((*read - loan->pastedAt) * 1000))
+                                          : QStringLiteral("never read")));
+        return;
+    }
+    queue.postAfter(std::min(loanPollStep, latest - now), [loan] { checkLoan(loan); });
 }
 
 bool TextReplace::performMenuPaste() {

@@ -3,9 +3,10 @@
 // set-value with a check that the field really changed, then the application's own Paste menu
 // item (the focus given back to the field afterwards), then Command-V. The write goes to the
 // object the capture read from while it still holds the captured selection, else to the focused
-// one when it does; when neither does, nothing is written. A paste borrows the clipboard and gives
-// it back 0.3 s later; a second paste within that time gives back the user's clipboard, not the
-// first paste's text.
+// one when it does; when neither does, nothing is written. A paste lends the text on the clipboard
+// and gives the user's clipboard back once the target has read it (or after a few seconds when it
+// never asks); a second paste within that time gives back the user's clipboard, not the first
+// paste's text.
 
 #include "Platform/Accessibility.h"
 #include "Text/PasteboardHelper.h"
@@ -25,19 +26,27 @@ public:
     // Runs once, before replace() returns, when nothing holds the captured selection any more
     // (the user typed over it or moved on); nothing was written, and `text` is the rewrite.
     std::function<void(const QString& text)> onSelectionChanged;
+    // Runs once, before replace() returns, when the paste is not tried because the user's
+    // clipboard could not be copied aside first (its owner does not answer).
+    std::function<void()> onClipboardUnreadable;
 
     // Over `captured` when the text came from a capture; over whatever has focus otherwise.
     void replace(const QString& text, const std::optional<CapturedSelection>& captured = {});
 
 private:
-    // The user's clipboard, owed back by a paste until its restore has run or been taken over.
-    struct PendingRestore {
+    // The user's clipboard, owed back by a paste until it has been restored or the debt taken
+    // over; `changes` is the clipboard's change count with the text lent.
+    struct Loan {
         PasteboardHelper::Snapshot snapshot;
         bool due = true;
+        qint64 changes = 0;
+        double pastedAt = 0;
     };
 
-    std::shared_ptr<PendingRestore> borrowClipboard();
-    static void scheduleRestore(const std::shared_ptr<PendingRestore>& restore);
+    // None when the clipboard could not be copied.
+    std::shared_ptr<Loan> borrowClipboard();
+    static void watchLoan(const std::shared_ptr<Loan>& loan);
+    static void checkLoan(const std::shared_ptr<Loan>& loan);
     // Where the text goes; none when nothing holds the captured selection.
     std::optional<ElementHandle> writeTarget(const std::optional<CapturedSelection>& captured);
     bool holdsSelection(const ElementHandle& element, const QString& selection);
@@ -49,5 +58,5 @@ private:
     std::optional<QString> fieldValue(const ElementHandle& element);
     std::optional<QString> selectedText(const ElementHandle& element);
 
-    std::weak_ptr<PendingRestore> pendingRestore;
+    std::weak_ptr<Loan> pendingLoan;
 };

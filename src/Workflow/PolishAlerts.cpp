@@ -18,6 +18,18 @@ Alert noSelection() {
     return flowReport(QStringLiteral("Select some text first, then trigger Polish Text."));
 }
 
+Alert clipboardAtRisk() {
+    return flowReport(QStringLiteral("Couldn't read the selection without risking your clipboard. "
+                                     "Copy the text yourself and use Polish Clipboard Text from "
+                                     "the tray menu."));
+}
+
+Alert pasteWouldRiskClipboard() {
+    return flowReport(QStringLiteral("Couldn't paste the polished text without risking your "
+                                     "clipboard: the application holding it doesn't answer. Try "
+                                     "again in a moment."));
+}
+
 Alert polishFailed(const QString& message) {
     return flowReport(QStringLiteral("Couldn't polish the text: ") + message);
 }

@@ -16,6 +16,11 @@ using OnDeviceStatus = FoundationModelsEngine::AppleIntelligenceStatus;
 
 // The flows' own reports, each with the application's name as the title and a single "OK".
 Alert noSelection();
+// The clipboard's owner did not let it be copied, so the copy that reads the selection was not
+// tried.
+Alert clipboardAtRisk();
+// The same for the paste that writes the rewrite back: nothing was pasted.
+Alert pasteWouldRiskClipboard();
 // `message` is the error's user-facing text.
 Alert polishFailed(const QString& message);
 Alert emptyResult();

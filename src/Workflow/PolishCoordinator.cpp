@@ -75,7 +75,8 @@ void PolishCoordinator::captureFlow(Flow flow) {
     const QString text = capture.currentSelection().value_or(QString()).trimmed();
     if (text.isEmpty()) {
         Log::polish().info(QStringLiteral("No selection captured"));
-        show(PolishAlerts::noSelection());
+        show(capture.clipboardWasUnreadable() ? PolishAlerts::clipboardAtRisk()
+                                              : PolishAlerts::noSelection());
         return;
     }
     captured = CapturedSelection{text, capture.source()};
@@ -325,6 +326,7 @@ const std::shared_ptr<TextReplace>& PolishCoordinator::replacerInstance() {
             self->leaveOnClipboard(text);
             show(PolishAlerts::selectionChanged());
         };
+        replacer->onClipboardUnreadable = [] { show(PolishAlerts::pasteWouldRiskClipboard()); };
     }
     return replacer;
 }

@@ -7,23 +7,6 @@ const QString plainText = QString::fromLatin1(Pasteboard::plainTextType);
 ServicePasteboard::ServicePasteboard(const QString& text)
     : items{PasteboardItem{{{plainText, text.toUtf8()}}}} {}
 
-QStringList ServicePasteboard::types(qsizetype index) {
-    QStringList found;
-    if (index >= 0 && index < itemCount())
-        for (const PasteboardRepresentation& representation : items[index].representations)
-            found << representation.type;
-    return found;
-}
-
-std::optional<QByteArray> ServicePasteboard::data(qsizetype index, const QString& type) {
-    if (index < 0 || index >= itemCount())
-        return std::nullopt;
-    for (const PasteboardRepresentation& representation : items[index].representations)
-        if (representation.type == type)
-            return representation.data;
-    return std::nullopt;
-}
-
 void ServicePasteboard::clearContents() {
     items.clear();
     ++changes;
@@ -35,10 +18,18 @@ void ServicePasteboard::writeItems(const std::vector<PasteboardItem>& newItems) 
 }
 
 std::optional<QString> ServicePasteboard::string() {
-    const std::optional<QByteArray> bytes = data(0, plainText);
-    return bytes ? std::optional(QString::fromUtf8(*bytes)) : std::nullopt;
+    if (!items.empty())
+        for (const PasteboardRepresentation& representation : items.front().representations)
+            if (representation.type == plainText)
+                return QString::fromUtf8(representation.data);
+    return std::nullopt;
 }
 
 void ServicePasteboard::setString(const QString& text) {
     writeItems({PasteboardItem{{{plainText, text.toUtf8()}}}});
+}
+
+void ServicePasteboard::lend(const QString& text, std::vector<PasteboardItem>) {
+    clearContents();
+    setString(text);
 }

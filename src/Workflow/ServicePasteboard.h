@@ -8,14 +8,16 @@ class ServicePasteboard final : public Pasteboard {
 public:
     explicit ServicePasteboard(const QString& text);
 
-    qsizetype itemCount() override { return qsizetype(items.size()); }
-    QStringList types(qsizetype index) override;
-    std::optional<QByteArray> data(qsizetype index, const QString& type) override;
+    std::optional<std::vector<PasteboardItem>> contents() override { return items; }
     void clearContents() override;
     void writeItems(const std::vector<PasteboardItem>& newItems) override;
     qint64 changeCount() override { return changes; }
     std::optional<QString> string() override;
     void setString(const QString& text) override;
+    // Nobody else reads it: a loan is simply its text.
+    void lend(const QString& text, std::vector<PasteboardItem> owed) override;
+    std::optional<double> lastLoanRead() override { return std::nullopt; }
+    std::optional<qint64> ownerProcessId() override { return std::nullopt; }
 
 private:
     std::vector<PasteboardItem> items;

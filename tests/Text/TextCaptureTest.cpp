@@ -440,4 +440,73 @@ TEST_F(TextCaptureTest, AnEmptyClipboardStaysEmptyAfterACopy) {
     EXPECT_TRUE(desktop.pasteboard().items().empty());
 }
 
+// An application that answers the Command-C after the wait gave up: within a few seconds its copy
+// is undone, later it is the user's own.
+struct LateCopyCase {
+    const char* name;
+    double copiesAt;
+    bool undone;
+};
+
+class TextCaptureLateCopy : public TextCaptureTest,
+                            public ::testing::WithParamInterface<LateCopyCase> {};
+
+TEST_P(TextCaptureLateCopy, IsUndoneOnlyWithinTheWindow) {
+    const std::vector<PasteboardItem> late{plainText("5,000,015 bytes, late")};
+    editor->copiesOnCommandC(late, GetParam().copiesAt);
+    RichClipboard::put(desktop.pasteboard());
+
+    EXPECT_EQ(capture.currentSelection(), std::nullopt);
+    desktop.mainQueue().runUntilIdle();
+
+    EXPECT_EQ(desktop.pasteboard().items(), GetParam().undone ? RichClipboard::readable() : late);
+    const auto& lines = log.lines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(),
+                        infoLine("Late copy by the source app after Cmd+C gave up; put the "
+                                 "clipboard back")) != lines.end(),
+              GetParam().undone);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TextCaptureLateCopy,
+                         ::testing::Values(LateCopyCase{"After1s", 1.0, true},
+                                           LateCopyCase{"After12s", 12.0, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(TextCaptureTest, AnotherApplicationsCopyAfterTheGiveUpIsTheUsers) {
+    editor->ignoresCommandC();
+    RichClipboard::put(desktop.pasteboard());
+    EXPECT_EQ(capture.currentSelection(), std::nullopt);
+
+    const auto other =
+        desktop.workspace().launch(QStringLiteral("com.example.Other"), QStringLiteral("Other"));
+    const std::vector<PasteboardItem> theirs{plainText("theirs")};
+    desktop.mainQueue().advance(1.0);
+    desktop.pasteboard().setItems(theirs, other->processId());
+    desktop.mainQueue().runUntilIdle();
+    EXPECT_EQ(desktop.pasteboard().items(), theirs);
+}
+
+TEST_F(TextCaptureTest, AClipboardThatCannotBeCopiedIsNeitherClearedNorUsed) {
+    editor->copiesOnCommandC({plainText("copied")});
+    RichClipboard::put(desktop.pasteboard());
+    desktop.pasteboard().answersAfter(2.0);
+    const std::vector<PasteboardItem> users = desktop.pasteboard().items();
+
+    EXPECT_EQ(capture.currentSelection(), std::nullopt);
+
+    EXPECT_TRUE(capture.clipboardWasUnreadable());
+    EXPECT_TRUE(desktop.input().posted().empty());
+    EXPECT_EQ(desktop.pasteboard().items(), users);
+    EXPECT_NEAR(desktop.mainQueue().now(), 1.0, 1e-9) << "one bound for the whole snapshot";
+}
+
+TEST_F(TextCaptureTest, ACopyWhileAPasteIsLentGivesBackTheUsersClipboard) {
+    RichClipboard::put(desktop.pasteboard());
+    desktop.pasteboard().lend(QStringLiteral("polished"), RichClipboard::readable());
+    editor->copiesOnCommandC({plainText("copied")});
+
+    EXPECT_EQ(capture.currentSelection(), QStringLiteral("copied"));
+    EXPECT_EQ(desktop.pasteboard().items(), RichClipboard::readable());
+}
+
 } // namespace

@@ -421,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeystrokeCase{"CommandOptionReleasedAt200ms", 0x100000 | 0x80000, 0.2, false,
                                     0.2, 0.5},
                       KeystrokeCase{"HeldForGood", 0x100000, never, false, 0.5, 0.8},
-                      KeystrokeCase{"NoEvents", 0, never, true, std::nullopt, 0.3}),
+                      KeystrokeCase{"NoEventsNobodyReads", 0, never, true, std::nullopt, 5.0}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TextReplaceTest, NeverPressesItsOwnMenu) {
@@ -495,6 +495,60 @@ TEST_F(TextReplaceTest, TwoQuickPastesGiveBackTheUsersClipboard) {
     desktop.mainQueue().runUntilIdle();
     EXPECT_EQ(desktop.pasteboard().items(), RichClipboard::readable());
     EXPECT_EQ(editor->pastes(), (std::vector{QStringLiteral("first"), polished}));
+}
+
+// An editor that reads the paste late gets the rewrite, not the user's clipboard, which comes back
+// a moment after that read.
+class TextReplaceLatePaste : public TextReplaceTest,
+                             public ::testing::WithParamInterface<double> {};
+
+TEST_P(TextReplaceLatePaste, GetsTheRewriteAndTheClipboardComesBackAfterTheRead) {
+    item(menu(), "v");
+    editor->pastesAfter(GetParam());
+
+    replace.replace(polished);
+
+    expectRestoredAt(GetParam() + 0.1);
+    EXPECT_EQ(editor->pastes(), std::vector{polished});
+}
+
+INSTANTIATE_TEST_SUITE_P(, TextReplaceLatePaste, ::testing::Values(0.5, 1.0, 3.0),
+                         [](const auto& p) {
+                             return "After" + std::to_string(int(p.param * 1000)) + "ms";
+                         });
+
+TEST_F(TextReplaceTest, TheClipboardTakenDuringThePasteIsLeftAlone) {
+    item(menu(), "v");
+    editor->pastesAfter(1.0);
+    replace.replace(polished);
+    EXPECT_TRUE(desktop.pasteboard().holdsLoan());
+
+    const std::vector<PasteboardItem> theirs{{{{"public.utf8-plain-text", "copied meanwhile"}}}};
+    desktop.mainQueue().advance(0.5);
+    desktop.pasteboard().setItems(theirs);
+    desktop.mainQueue().runUntilIdle();
+
+    EXPECT_EQ(desktop.pasteboard().items(), theirs);
+    const auto& lines = log.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        infoLine("Clipboard changed hands during the paste; not restoring it")),
+              lines.end());
+}
+
+TEST_F(TextReplaceTest, AClipboardThatCannotBeCopiedIsNotPastedOver) {
+    item(menu(), "v");
+    desktop.pasteboard().answersAfter(2.0);
+    const std::vector<PasteboardItem> users = desktop.pasteboard().items();
+    int unreadable = 0;
+    replace.onClipboardUnreadable = [&] { ++unreadable; };
+
+    replace.replace(polished);
+
+    EXPECT_EQ(unreadable, 1);
+    EXPECT_TRUE(pressedItems().empty());
+    EXPECT_TRUE(desktop.input().posted().empty());
+    EXPECT_EQ(desktop.pasteboard().items(), users);
+    EXPECT_FALSE(desktop.pasteboard().holdsLoan());
 }
 
 } // namespace

@@ -316,6 +316,22 @@ TEST_F(PolishCoordinatorTest, AWhitespaceSelectionIsNoSelection) {
     EXPECT_TRUE(requests().empty());
 }
 
+TEST_F(PolishCoordinatorTest, AClipboardThatCannotBeSavedIsLeftAloneAndSaysWhatToDo) {
+    // Nothing readable through accessibility: only a copy could read the selection, and the
+    // clipboard's owner does not let it be saved first.
+    editor->focus(nullptr);
+    desktop.pasteboard().answersAfter(10);
+    coordinator.polishFromHotKey();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(alerts(),
+              (std::vector<Alert>{flowAlert(
+                  "Couldn't read the selection without risking your clipboard. Copy "
+                  "the text yourself and use Polish Clipboard Text from the tray menu.")}));
+    EXPECT_EQ(desktop.pasteboard().items(), userClipboard);
+    EXPECT_TRUE(requests().empty());
+}
+
 TEST_F(PolishCoordinatorTest, WithoutAccessibilityTheTriggersPromptAndGoNoFurther) {
     desktop.accessibility().setTrusted(false);
     desktop.alerts().answerNext(Alerts::firstButton); // Open Settings
@@ -563,7 +579,7 @@ TEST_P(ReturnChain, GivesUpAndLeavesTheTextOnTheClipboard) {
     EXPECT_EQ(alerts(), (std::vector<Alert>{flowAlert(c.alertText)}));
     EXPECT_NEAR(desktop.alerts().shown().front().shownAt, c.givesUpAt, 1e-9);
     EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
-    EXPECT_EQ(desktop.pasteboard().itemCount(), 1);
+    EXPECT_EQ(desktop.pasteboard().items().size(), 1u);
 }
 
 const QString focusLost = ". The polished text is on your clipboard - press Ctrl+V to paste it.";

@@ -3,6 +3,7 @@
 #include "Platform/Linux/RealDesktop.h"
 #include "e2e/DesktopWindows.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
@@ -11,9 +12,22 @@ namespace {
 
 constexpr int stopMilliseconds = 10000;
 
-// The text area's text from a title the page wrote; none from any other title.
+const QByteArray firefoxPreferences = R"(user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("startup.homepage_welcome_url", "");
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.enabled", false);
+user_pref("browser.sessionstore.resume_from_crash", false);
+user_pref("accessibility.force_disabled", 0);
+)";
+
+// The text area's text from a title the page wrote (Firefox adds its name after it); none from any
+// other title.
 std::optional<QString> textIn(const QString& title) {
-    const QJsonDocument document = QJsonDocument::fromJson(title.toUtf8());
+    const QJsonDocument document =
+        QJsonDocument::fromJson(title.left(title.lastIndexOf(u']') + 1).toUtf8());
     if (!document.isArray() || document.array().size() != 1 || !document.array()[0].isString())
         return std::nullopt;
     return document.array()[0].toString();
@@ -21,7 +35,8 @@ std::optional<QString> textIn(const QString& title) {
 
 } // namespace
 
-BrowserPage::BrowserPage(const QString& before, const QString& selected, const QString& after)
+BrowserPage::BrowserPage(const QString& before, const QString& selected, const QString& after,
+                         Browser browser)
     : initialText(before + selected + after) {
     QUrl page =
         QUrl::fromLocalFile(qEnvironmentVariable("QUILLET_E2E") + QStringLiteral("/textarea.html"));
@@ -32,8 +47,21 @@ BrowserPage::BrowserPage(const QString& before, const QString& selected, const Q
                      QString::fromLatin1(QUrl::toPercentEncoding(part));
     page.setQuery(parts.join(u'&'));
     process.setProcessChannelMode(QProcess::MergedChannels);
+    const QString offline = qEnvironmentVariable("QUILLET_E2E") + QStringLiteral("/offline");
+    if (browser == Browser::firefox) {
+        // Nothing to ask or show at start, and nothing to reach for.
+        QFile preferences(profile.filePath(QStringLiteral("user.js")));
+        preferences.open(QIODevice::WriteOnly);
+        preferences.write(firefoxPreferences);
+        preferences.close();
+        process.start(offline, {QStringLiteral("firefox-esr"), QStringLiteral("--no-remote"),
+                                QStringLiteral("--new-instance"), QStringLiteral("--profile"),
+                                profile.path(), QStringLiteral("--kiosk"),
+                                page.toString(QUrl::FullyEncoded)});
+        return;
+    }
     process.start(
-        qEnvironmentVariable("QUILLET_E2E") + QStringLiteral("/offline"),
+        offline,
         {QStringLiteral("chromium"), QStringLiteral("--user-data-dir=") + profile.path(),
          // It runs as root in its namespace, where Chromium's sandbox refuses to start.
          QStringLiteral("--no-sandbox"),

@@ -1,8 +1,10 @@
 #pragma once
-// Chromium showing tests/e2e/textarea.html in a window of its own, offline (tests/e2e/offline) and
+// A browser showing tests/e2e/textarea.html in a window of its own, offline (tests/e2e/offline) and
 // with a fresh profile: a text area holding a text with part of it selected and the keyboard in
 // it. Chromium keeps web content out of AT-SPI unless started with a flag for it, so Quillet
 // reaches the text only through copy and paste, as in most applications built on Chromium.
+// Firefox ESR exposes the text area, but its accessible write reports success and changes
+// nothing, and its paste reads the clipboard well after the key.
 
 #include <QProcess>
 #include <QString>
@@ -13,8 +15,11 @@
 
 class BrowserPage {
 public:
+    enum class Browser { chromium, firefox };
+
     // Starts the browser on a text area holding `before + selected + after`, `selected` selected.
-    BrowserPage(const QString& before, const QString& selected, const QString& after);
+    BrowserPage(const QString& before, const QString& selected, const QString& after,
+                Browser browser = Browser::chromium);
     ~BrowserPage();
     BrowserPage(const BrowserPage&) = delete;
     BrowserPage& operator=(const BrowserPage&) = delete;

@@ -4,6 +4,7 @@
 
 #include "e2e/BrowserPage.h"
 #include "e2e/EndToEnd.h"
+#include "e2e/WriterDocument.h"
 #include "support/TrappingTerminal.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,30 @@ TEST_F(EndToEndHotKeys, AnEditorOutsideAccessibilityGoesThroughCopyAndPaste) {
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
+TEST_F(EndToEndHotKeys, EndingHandsTheClipboardItGaveBackToAClipboardManager) {
+    QProcess manager;
+    manager.start(RawClipboard::program(), {QStringLiteral("manager")});
+    ASSERT_TRUE(RealDesktop::waitFor([&] { return manager.canReadLine(); }));
+    manager.readLine();
+    EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
+    ASSERT_TRUE(waitUntilInFront(*editor));
+    ASSERT_TRUE(editor->hold({}, QStringLiteral("i has a apple"), {}));
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
+    ASSERT_TRUE(editor->waitForText(QStringLiteral("The polished text.")));
+    ASSERT_TRUE(quillet.waitForLog(QStringLiteral("Clipboard restored")));
+
+    quillet.terminate();
+
+    ASSERT_TRUE(quillet.waitUntilEnded());
+    EXPECT_TRUE(
+        quillet.log().contains(QStringLiteral("Handed the clipboard to the clipboard manager")));
+    ASSERT_TRUE(RealDesktop::waitFor([&] { return manager.canReadLine(); }));
+    EXPECT_TRUE(manager.readLine().startsWith("saved "));
+    EXPECT_TRUE(clipboardIs(usersClipboard)) << "served by the manager";
+    manager.closeWriteChannel();
+    manager.waitForFinished();
+}
+
 TEST_F(EndToEndHotKeys, ABrowsersTextAreaGetsTheRewriteThroughCopyAndPaste) {
     BrowserPage page(QStringLiteral("Dear team,\n"), QStringLiteral("i has a apple"),
                      QStringLiteral("\nthanks"));
@@ -83,6 +108,36 @@ TEST_F(EndToEndHotKeys, ABrowsersTextAreaGetsTheRewriteThroughCopyAndPaste) {
 
     EXPECT_TRUE(page.waitForText(QStringLiteral("Dear team,\nThe polished text.\nthanks")))
         << page.text().value_or(QStringLiteral("(no page)")).toStdString();
+    EXPECT_TRUE(clipboardIs(usersClipboard));
+}
+
+TEST_F(EndToEndHotKeys, FirefoxsTextAreaGetsTheRewriteAndNotTheUsersClipboard) {
+    BrowserPage page(QStringLiteral("Dear team,\n"), QStringLiteral("i has a apple"),
+                     QStringLiteral("\nthanks"), BrowserPage::Browser::firefox);
+    ASSERT_TRUE(page.waitUntilShown()) << page.output();
+
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
+
+    EXPECT_TRUE(page.waitForText(QStringLiteral("Dear team,\nThe polished text.\nthanks")))
+        << page.text().value_or(QStringLiteral("(no page)")).toStdString();
+    // Looked at before, the clipboard would be read as the paste is.
+    EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Clipboard restored")));
+    EXPECT_TRUE(clipboardIs(usersClipboard));
+}
+
+TEST_F(EndToEndHotKeys, AWriterParagraphGetsTheRewriteAndNotTheUsersClipboard) {
+    WriterDocument document(QStringLiteral("i has a apple"));
+    ASSERT_TRUE(document.waitUntilShown()) << document.output();
+    // Shown to accessibility once the document is laid out and takes keys.
+    ASSERT_TRUE(document.waitForParagraph(QStringLiteral("i has a apple")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
+
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
+
+    EXPECT_TRUE(document.waitForParagraph(QStringLiteral("The polished text.")));
+    // Into the paragraph the capture read, although the grab of the keyboard moved Writer's focus
+    // to its root pane: the clipboard is never lent.
+    EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Replaced via Accessibility set-value")));
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 

@@ -36,7 +36,9 @@ public:
     // The moment just before the application was started, for timing its launch.
     std::chrono::steady_clock::time_point startedAt() const { return started; }
     bool isRunning() const;
-    // True once the application has ended on its own; its exit status then.
+    // Asks the application to end (SIGTERM), as the session does when it ends.
+    void terminate() { application.terminate(); }
+    // True once the application has ended; its exit status then.
     bool waitUntilEnded();
     int exitStatus() const;
 

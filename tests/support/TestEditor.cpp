@@ -54,9 +54,31 @@ const char* TestEditor::name(Kind kind) {
 }
 
 TestEditor::TestEditor(Kind kind, Field field) {
+    connect();
+    start(process, kind, field);
+}
+
+std::unique_ptr<TestEditor> TestEditor::pastingLate(double pasteAfter) {
+    return offTheDesktop(QStringLiteral("paste-after=%1").arg(pasteAfter));
+}
+
+std::unique_ptr<TestEditor> TestEditor::copyingLate(double copyAfter) {
+    return offTheDesktop(QStringLiteral("copy-after=%1").arg(copyAfter));
+}
+
+std::unique_ptr<TestEditor> TestEditor::offTheDesktop(const QString& option) {
+    std::unique_ptr<TestEditor> editor(new TestEditor);
+    editor->connect();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    editor->process.setProcessEnvironment(environment);
+    editor->process.start(desktopFile("gtk3-entry"), {option});
+    return editor;
+}
+
+void TestEditor::connect() {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { readMessages(); });
-    start(process, kind, field);
 }
 
 TestEditor::~TestEditor() {

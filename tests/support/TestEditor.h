@@ -14,6 +14,7 @@
 
 #include <array>
 #include <chrono>
+#include <memory>
 
 class TestEditor {
 public:
@@ -37,6 +38,11 @@ public:
 
     // Starts the editor; check `waitUntilReady()` before using it.
     explicit TestEditor(Kind kind, Field field = Field::editable);
+    // A GTK 3 entry kept off the accessibility desktop, so only a keystroke reaches it, whose
+    // paste reads the clipboard `pasteAfter` seconds after the key.
+    static std::unique_ptr<TestEditor> pastingLate(double pasteAfter);
+    // The same, copying its selection `copyAfter` seconds after Ctrl+C.
+    static std::unique_ptr<TestEditor> copyingLate(double copyAfter);
     // Closes its stdin, which quits it, and waits for it.
     ~TestEditor();
     TestEditor(const TestEditor&) = delete;
@@ -63,6 +69,10 @@ public:
     QStringList activations() const;
 
 private:
+    TestEditor() = default;
+    // A GTK 3 entry off the accessibility desktop, started with `option`.
+    static std::unique_ptr<TestEditor> offTheDesktop(const QString& option);
+    void connect();
     void readMessages();
 
     QProcess process;

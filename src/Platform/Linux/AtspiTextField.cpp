@@ -14,12 +14,15 @@ std::optional<AtspiTextField> AtspiTextField::of(AtspiAccessible* object) {
         application
             ? takeString(atspi_accessible_get_toolkit_name(application.get(), error.slot()), error)
             : std::nullopt;
-    return AtspiTextField(retain(object), std::move(text),
-                          ToolkitText::of(toolkit.value_or(QString())));
+    const QString toolkitName = toolkit.value_or(QString());
+    return AtspiTextField(retain(object), std::move(text), ToolkitText::of(toolkitName),
+                          toolkitName.compare(QLatin1String("Gecko"), Qt::CaseInsensitive) == 0);
 }
 
-AtspiTextField::AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, ToolkitText units)
-    : object(std::move(object)), text(std::move(text)), units(units) {}
+AtspiTextField::AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, ToolkitText units,
+                               bool editsApplyLate)
+    : object(std::move(object)), text(std::move(text)), units(units),
+      editsApplyLate(editsApplyLate) {}
 
 std::optional<QString> AtspiTextField::value() const {
     AtspiError error;
@@ -48,7 +51,8 @@ std::optional<TextRange> AtspiTextField::selectedRange() const {
 }
 
 bool AtspiTextField::isEditable() const {
-    return GObjectRef<AtspiEditableText>(atspi_accessible_get_editable_text_iface(object.get())) &&
+    return !editsApplyLate &&
+           GObjectRef<AtspiEditableText>(atspi_accessible_get_editable_text_iface(object.get())) &&
            hasState(object.get(), ATSPI_STATE_EDITABLE) &&
            !hasState(object.get(), ATSPI_STATE_READ_ONLY);
 }

@@ -17,7 +17,9 @@ public:
     // The first selection, or the caret as an empty range when nothing is selected.
     std::optional<TextRange> selectedRange() const;
 
-    // Whether the text can be edited (it has EditableText and is editable).
+    // Whether the text can be edited (it has EditableText and is editable). Gecko's never can: it
+    // reports an edit done but applies it only with its next input event, so the check that the
+    // field changed fails and the paste after it would put the text in twice.
     bool isEditable() const;
     // Puts `text` in place of the selection (at the caret when nothing is selected).
     bool replaceSelection(const QString& text) const;
@@ -29,7 +31,8 @@ private:
         gint end = 0;
     };
 
-    AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, ToolkitText units);
+    AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, ToolkitText units,
+                   bool editsApplyLate);
     std::optional<NativeRange> selection() const;
     // The text between two of the toolkit's offsets (the end -1 for the end of the text).
     std::optional<QString> textBetween(gint start, gint end) const;
@@ -37,4 +40,5 @@ private:
     AtspiRef object;
     GObjectRef<AtspiText> text;
     ToolkitText units;
+    bool editsApplyLate;
 };

@@ -1,62 +1,31 @@
 #pragma once
-// The X11 clipboard through Qt. It holds one item, so several written items merge into one, the
-// first representation of a type winning. Types are MIME types, plain text being the system's
-// plain-text type; the X11 protocol targets are no content and are left out. An owner that does not
-// answer reads as holding nothing readable. PRIMARY, the selection of the moment, is read for the
-// terminal support alongside.
-//
-// The change count grows once for each change of ours and each time another client takes the
-// clipboard or lets it go. Qt also reports our own clearing a second time, late, when the server
-// tells of it; counted, that echo would pass for another application's copy.
-//
-// Text written only to be pasted and taken back at once is marked for clipboard managers to skip;
-// text left for the user to paste by hand is not. The system tells the two apart only by what it
-// does: a paste borrows the clipboard, reading a snapshot of it (or taking over the restore of the
-// paste just before) right before it writes, while the keyboard is free for the keystroke; text
-// left for the user comes with no snapshot, or while another client holds the keyboard.
+// The X11 clipboard and PRIMARY. The clipboard goes through a connection and an owner window of
+// Quillet's own (X11Clipboard), byte for byte in both directions: it holds one item, so several
+// written items merge into one, the first representation of a type winning, and types are the X11
+// targets exactly as their owner named them; the system's plain-text type stands for the text
+// targets. PRIMARY, the selection of the moment, is read through Qt alongside; an owner of it that
+// does not answer reads as holding nothing.
 
 #include "Platform/Linux/SelectionOwnerProbe.h"
+#include "Platform/Linux/X11Clipboard.h"
 #include "Platform/Pasteboard.h"
-
-#include <QObject>
-
-#include <functional>
-
-class QMimeData;
 
 class QtPasteboard final : public Pasteboard {
 public:
-    QtPasteboard();
-    ~QtPasteboard() override;
-
-    qsizetype itemCount() override;
-    QStringList types(qsizetype index) override;
-    std::optional<QByteArray> data(qsizetype index, const QString& type) override;
+    std::optional<std::vector<PasteboardItem>> contents() override;
     void clearContents() override;
     void writeItems(const std::vector<PasteboardItem>& items) override;
-    qint64 changeCount() override { return changes; }
-    std::optional<QString> string() override;
+    qint64 changeCount() override { return clipboard.changeCount(); }
+    std::optional<QString> string() override { return clipboard.text(); }
     void setString(const QString& text) override;
+    void lend(const QString& text, std::vector<PasteboardItem> owed) override;
+    std::optional<double> lastLoanRead() override { return clipboard.lastLoanRead(); }
+    std::optional<qint64> ownerProcessId() override { return clipboard.ownerProcessId(); }
 
     // The text of PRIMARY, or none.
     std::optional<QString> selectionText();
 
 private:
-    // The clipboard's contents when its owner answers; null otherwise.
-    const QMimeData* readableContents(QClipboard::Mode mode);
-    // The text of the clipboard or of PRIMARY, when its owner answers and holds text.
-    std::optional<QString> textIn(QClipboard::Mode mode);
-    void noteSnapshotRead();
-    // Makes a change of our own, counted once.
-    void change(const std::function<void()>& makeChange);
-    void clipboardChanged();
-
+    X11Clipboard clipboard;
     SelectionOwnerProbe probe;
-    QObject context; // ends the connections with the clipboard when the pasteboard goes
-    qint64 changes = 0;
-    X11::WindowId lastOwner = 0;
-    bool changingOwnContents = false;
-    bool snapshotReadThisTurn = false;
-    bool pasteLoanPending = false;
-    bool holdingPasteLoan = false;
 };

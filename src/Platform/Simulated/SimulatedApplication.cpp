@@ -71,15 +71,24 @@ void SimulatedApplication::copy() {
         items.push_back({{{QString::fromLatin1(Pasteboard::plainTextType), selected->toUtf8()}}});
     }
     queue.postAfter(copyDelay, [weak = weak_from_this(), items = std::move(items)] {
-        if (const auto application = weak.lock()) {
-            application->pasteboard.clearContents();
-            application->pasteboard.writeItems(items);
-        }
+        if (const auto application = weak.lock())
+            application->pasteboard.setItems(items, application->pid);
     });
 }
 
 void SimulatedApplication::paste() {
-    const auto text = pasteboard.string();
+    if (pasteDelay > 0) {
+        queue.postAfter(pasteDelay, [weak = weak_from_this()] {
+            if (const auto application = weak.lock())
+                application->readPaste();
+        });
+        return;
+    }
+    readPaste();
+}
+
+void SimulatedApplication::readPaste() {
+    const auto text = pasteboard.pasteRead();
     if (!text)
         return;
     pasted.push_back(*text);

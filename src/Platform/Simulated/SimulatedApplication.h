@@ -36,6 +36,8 @@ public:
     // copies the focused element's selected text at once.
     void copiesOnCommandC(std::vector<PasteboardItem> items, double delay = 0);
     void ignoresCommandC() { reactsToCopy = false; }
+    // Control: a paste reads the clipboard `delay` seconds after the key or the menu item.
+    void pastesAfter(double delay) { pasteDelay = delay; }
     // Control: it comes to the front on the `requests`th request to activate; never when none.
     void setActivationRequestsNeeded(std::optional<int> requests) { requestsNeeded = requests; }
     void terminate() { terminated = true; }
@@ -61,6 +63,7 @@ public:
 private:
     void copy();
     void paste();
+    void readPaste();
 
     qint64 pid;
     std::optional<QString> bundleId;
@@ -75,6 +78,7 @@ private:
     std::shared_ptr<SimulatedElement> focused;
     std::optional<std::vector<PasteboardItem>> copyItems;
     double copyDelay = 0;
+    double pasteDelay = 0;
     bool reactsToCopy = true;
     std::optional<int> requestsNeeded = 1;
     int activationRequests = 0;

@@ -1,64 +1,103 @@
 #include "Platform/Simulated/SimulatedPasteboard.h"
 
-qsizetype SimulatedPasteboard::itemCount() {
-    return qsizetype(held.size());
+#include "Platform/MainQueue.h"
+#include "Platform/Platform.h"
+
+namespace {
+const QString plainText = QString::fromLatin1(Pasteboard::plainTextType);
 }
 
-QStringList SimulatedPasteboard::types(qsizetype index) {
-    QStringList result;
-    if (index >= 0 && index < itemCount())
-        for (const auto& representation : held[std::size_t(index)].representations)
-            result.append(representation.type);
+std::optional<std::vector<PasteboardItem>> SimulatedPasteboard::contents() {
+    // A slow owner keeps the reader waiting, with the main loop running, up to the bound.
+    if (answerDelay > 0) {
+        MainQueue& queue = Platform::mainQueue();
+        queue.runSlice(std::min(answerDelay, readBound));
+        if (answerDelay > readBound)
+            return std::nullopt;
+    }
+    // A loan only stands in for the user's clipboard: a copy of it is the user's.
+    if (lent)
+        return owed;
+    std::vector<PasteboardItem> result;
+    for (qsizetype index = 0; index < qsizetype(held.size()); ++index) {
+        PasteboardItem copy;
+        for (const PasteboardRepresentation& representation :
+             held[std::size_t(index)].representations)
+            if (!unreadable.contains({index, representation.type}))
+                copy.representations.push_back(representation);
+        result.push_back(std::move(copy));
+    }
     return result;
 }
 
-std::optional<QByteArray> SimulatedPasteboard::data(qsizetype index, const QString& type) {
-    const auto* representation = find(index, type);
-    if (!representation || unreadable.contains({index, type}))
-        return std::nullopt;
-    return representation->data;
-}
-
 void SimulatedPasteboard::clearContents() {
-    setItems({});
+    replace({});
 }
 
 void SimulatedPasteboard::writeItems(const std::vector<PasteboardItem>& items) {
-    held.insert(held.end(), items.begin(), items.end());
-    ++changes;
+    std::vector<PasteboardItem> all = held;
+    all.insert(all.end(), items.begin(), items.end());
+    replace(std::move(all));
 }
 
 std::optional<QString> SimulatedPasteboard::string() {
-    const auto bytes = data(0, QString::fromLatin1(plainTextType));
+    const auto bytes = data(0, plainText);
     return bytes ? std::optional(QString::fromUtf8(*bytes)) : std::nullopt;
 }
 
 void SimulatedPasteboard::setString(const QString& text) {
-    if (held.empty())
-        held.emplace_back();
-    auto& representations = held.front().representations;
-    std::erase_if(representations, [](const auto& r) { return r.type == plainTextType; });
-    representations.push_back({QString::fromLatin1(plainTextType), text.toUtf8()});
-    unreadable.erase({0, QString::fromLatin1(plainTextType)});
-    ++changes;
+    std::vector<PasteboardItem> items = held;
+    if (items.empty())
+        items.emplace_back();
+    auto& representations = items.front().representations;
+    std::erase_if(representations, [](const auto& r) { return r.type == plainText; });
+    representations.push_back({plainText, text.toUtf8()});
+    unreadable.erase({0, plainText});
+    replace(std::move(items));
 }
 
-void SimulatedPasteboard::setItems(std::vector<PasteboardItem> items) {
-    held = std::move(items);
-    unreadable.clear();
-    ++changes;
+void SimulatedPasteboard::lend(const QString& text, std::vector<PasteboardItem> owedItems) {
+    replace({{{{plainText, text.toUtf8()}}}});
+    lent = true;
+    owed = std::move(owedItems);
+}
+
+std::optional<double> SimulatedPasteboard::lastLoanRead() {
+    return lent ? loanRead : std::nullopt;
+}
+
+void SimulatedPasteboard::setItems(std::vector<PasteboardItem> items,
+                                   std::optional<qint64> ownerProcess) {
+    replace(std::move(items));
+    owner = ownerProcess;
 }
 
 void SimulatedPasteboard::markUnreadable(qsizetype index, const QString& type) {
     unreadable.insert({index, type});
 }
 
-const PasteboardRepresentation* SimulatedPasteboard::find(qsizetype index,
-                                                          const QString& type) const {
-    if (index < 0 || index >= qsizetype(held.size()))
-        return nullptr;
+std::optional<QString> SimulatedPasteboard::pasteRead() {
+    if (lent)
+        loanRead = Platform::mainQueue().now();
+    return string();
+}
+
+void SimulatedPasteboard::replace(std::vector<PasteboardItem> items) {
+    held = std::move(items);
+    unreadable.clear();
+    owner.reset();
+    lent = false;
+    owed.clear();
+    loanRead.reset();
+    answerDelay = 0;
+    ++changes;
+}
+
+std::optional<QByteArray> SimulatedPasteboard::data(qsizetype index, const QString& type) const {
+    if (index < 0 || index >= qsizetype(held.size()) || unreadable.contains({index, type}))
+        return std::nullopt;
     for (const auto& representation : held[std::size_t(index)].representations)
         if (representation.type == type)
-            return &representation;
-    return nullptr;
+            return representation.data;
+    return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The simulated clipboard: several items of several types, some of which the owner cannot
-// provide, and a change count that grows with every change, whoever makes it.
+// provide, an owner that may answer slowly or never, the text lent for a paste and when another
+// application read it, and a change count that grows with every change, whoever makes it.
 
 #include "Platform/Pasteboard.h"
 
@@ -9,27 +10,44 @@
 
 class SimulatedPasteboard final : public Pasteboard {
 public:
-    qsizetype itemCount() override;
-    QStringList types(qsizetype index) override;
-    std::optional<QByteArray> data(qsizetype index, const QString& type) override;
+    std::optional<std::vector<PasteboardItem>> contents() override;
     void clearContents() override;
     void writeItems(const std::vector<PasteboardItem>& items) override;
     qint64 changeCount() override { return changes; }
     std::optional<QString> string() override;
     void setString(const QString& text) override;
+    void lend(const QString& text, std::vector<PasteboardItem> owed) override;
+    std::optional<double> lastLoanRead() override;
+    std::optional<qint64> ownerProcessId() override { return owner; }
 
-    // Control: replaces the contents, as another application copying would.
-    void setItems(std::vector<PasteboardItem> items);
-    // Control: item `index` still lists `type`, but its bytes cannot be read.
+    // Control: replaces the contents, as application `ownerProcess` copying would.
+    void setItems(std::vector<PasteboardItem> items,
+                  std::optional<qint64> ownerProcess = std::nullopt);
+    // Control: item `index` still lists `type`, but its owner refuses its bytes.
     void markUnreadable(qsizetype index, const QString& type);
+    // Control: the owner takes `seconds` of virtual time to serve its contents.
+    void answersAfter(double seconds) { answerDelay = seconds; }
+    // Control: another application reads the text, as its paste does.
+    std::optional<QString> pasteRead();
 
     // Inspection: the contents as they are now, unreadable representations included.
     const std::vector<PasteboardItem>& items() const { return held; }
+    // Inspection: whether the text on it is lent for a paste.
+    bool holdsLoan() const { return lent; }
+    // Inspection: what the loan stands in for.
+    const std::vector<PasteboardItem>& owedBack() const { return owed; }
 
 private:
-    const PasteboardRepresentation* find(qsizetype index, const QString& type) const;
+    // Quillet's own change of the contents.
+    void replace(std::vector<PasteboardItem> items);
+    std::optional<QByteArray> data(qsizetype index, const QString& type) const;
 
     std::vector<PasteboardItem> held;
     std::set<std::pair<qsizetype, QString>> unreadable;
+    std::optional<qint64> owner;
+    double answerDelay = 0;
+    bool lent = false;
+    std::vector<PasteboardItem> owed;
+    std::optional<double> loanRead;
     qint64 changes = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "Core/Graphemes.h"
 #include "Platform/Accessibility.h"
+#include "Platform/Pasteboard.h"
 #include "RealDesktop.h"
 #include "Text/TextCapture.h"
 #include "Text/TextReplace.h"
@@ -12,6 +13,10 @@
 #include "support/TestEditor.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -103,5 +108,74 @@ TEST_P(MenuPasteReplace, PastesThroughTheEditMenuAndGivesTheClipboardBack) {
 INSTANTIATE_TEST_SUITE_P(, MenuPasteReplace,
                          testing::Values(TestEditor::Kind::gtk3Entry, TestEditor::Kind::qtLineEdit),
                          TestEditor::caseName);
+
+// A clipboard of the user's, which a password could be part of, for an owner of its own.
+const QStringList usersTargets = {
+    QStringLiteral("UTF8_STRING=UTF8_STRING:%1")
+        .arg(QString::fromLatin1(QByteArray("password \xc3\xa9").toHex())),
+    QStringLiteral("text/html=text/html:3c623e"),
+};
+
+bool holdsTheSelectionInFront(TestEditor& editor) {
+    return editor.waitUntilReady() && editor.hold(before, selected, after) &&
+           RealDesktop::waitForFrontmost(editor.processId());
+}
+
+// An editor that handles Ctrl+V late pastes the rewrite, not the user's clipboard, which then
+// comes back byte for byte.
+class LatePaste : public testing::TestWithParam<double> {};
+
+TEST_P(LatePaste, GetsTheRewriteAndTheUsersClipboardComesBack) {
+    RealDesktop desktop;
+    const auto editor = TestEditor::pastingLate(GetParam());
+    ASSERT_TRUE(holdsTheSelectionInFront(*editor));
+    RawOwner owner(usersTargets);
+    ASSERT_TRUE(owner.waitUntilOwning());
+    const std::vector<RawTarget> users = RawClipboard::read();
+    ASSERT_EQ(users.size(), 2u);
+    Pasteboard& pasteboard = Platform::pasteboard();
+    const qint64 lent = pasteboard.changeCount() + 1;
+
+    QElapsedTimer timer;
+    timer.start();
+    TextReplace().replace(QStringLiteral("I have an apple"));
+    ASSERT_EQ(pasteboard.changeCount(), lent) << "the text is lent";
+    EXPECT_TRUE(editor->waitForText(before + QStringLiteral("I have an apple") + after));
+    const qint64 pasted = timer.elapsed();
+    EXPECT_TRUE(RealDesktop::waitFor([&] { return pasteboard.changeCount() > lent; }));
+    const qint64 restored = timer.elapsed();
+    EXPECT_EQ(RawClipboard::read(), users);
+    std::printf("[ measured ] paste read %.1f s late: text in at %lld ms, clipboard back at %lld "
+                "ms\n",
+                GetParam(), static_cast<long long>(pasted), static_cast<long long>(restored));
+}
+
+INSTANTIATE_TEST_SUITE_P(, LatePaste, testing::Values(0.5, 1.0, 3.0), [](const auto& info) {
+    return "After" + std::to_string(int(info.param * 1000)) + "ms";
+});
+
+// An editor that answers Ctrl+C after the capture gave up has its copy undone, and the user's
+// clipboard is back byte for byte. Another application holds PRIMARY, so the capture has only
+// Ctrl+C left to try.
+TEST(LateCopy, IsUndone) {
+    RealDesktop desktop;
+    LogCapture log;
+    const auto editor = TestEditor::copyingLate(2.0);
+    ASSERT_TRUE(holdsTheSelectionInFront(*editor));
+    RawOwner elsewhere({QStringLiteral("--primary")});
+    ASSERT_TRUE(elsewhere.waitUntilOwning());
+    RawOwner owner(usersTargets);
+    ASSERT_TRUE(owner.waitUntilOwning());
+    const std::vector<RawTarget> users = RawClipboard::read();
+    ASSERT_EQ(users.size(), 2u);
+
+    EXPECT_EQ(TextCapture().currentSelection(), std::nullopt);
+
+    EXPECT_TRUE(RealDesktop::waitFor([&] {
+        return logged(log, QStringLiteral("Late copy by the source app after Cmd+C gave up; put "
+                                          "the clipboard back"));
+    }));
+    EXPECT_EQ(RawClipboard::read(), users);
+}
 
 } // namespace

@@ -231,3 +231,56 @@ ClipboardFormats ClipboardPeer::read(const QStringList& formats) {
                 QByteArray::fromHex(line.mid(space + 1));
     return served;
 }
+
+void PrintTo(const RawTarget& target, std::ostream* out) {
+    *out << target.target.toStdString() << " (" << target.type.toStdString() << ", "
+         << target.bytes.size() << " bytes)";
+}
+
+namespace RawClipboard {
+
+QString program() {
+    return qEnvironmentVariable("QUILLET_RAW_CLIPBOARD");
+}
+
+std::vector<RawTarget> read(double after) {
+    QProcess reader;
+    reader.start(program(),
+                 {QStringLiteral("read"), QStringLiteral("--after"), QString::number(after)});
+    // The owner may be this process, which must keep serving while it waits.
+    RealDesktop::waitFor([&reader] { return reader.state() == QProcess::NotRunning; });
+    std::vector<RawTarget> served;
+    for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3)
+            served.push_back({QString::fromLatin1(fields[0]), QString::fromLatin1(fields[1]),
+                              QByteArray::fromHex(fields[2])});
+    }
+    return served;
+}
+
+} // namespace RawClipboard
+
+RawOwner::RawOwner(const QStringList& arguments) {
+    process.start(RawClipboard::program(), QStringList{QStringLiteral("own")} + arguments);
+}
+
+RawOwner::~RawOwner() {
+    thaw();
+    process.closeWriteChannel();
+    if (!process.waitForFinished(patienceMilliseconds))
+        process.kill();
+    process.waitForFinished();
+}
+
+bool RawOwner::waitUntilOwning() {
+    return RealDesktop::waitFor([this] { return process.canReadLine(); });
+}
+
+void RawOwner::freeze() {
+    ::kill(pid_t(process.processId()), SIGSTOP);
+}
+
+void RawOwner::thaw() {
+    ::kill(pid_t(process.processId()), SIGCONT);
+}

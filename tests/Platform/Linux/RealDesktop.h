@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 typedef struct _XDisplay Display;
 
@@ -105,6 +107,42 @@ public:
 
     // What another application reads of the clipboard's `formats` now.
     static ClipboardFormats read(const QStringList& formats);
+
+private:
+    QProcess process;
+};
+
+// The clipboard as a client with no toolkit sees it (tests/desktop/RawClipboard.cpp): one target
+// read off the wire, with the type its owner gave it.
+struct RawTarget {
+    QString target;
+    QString type;
+    QByteArray bytes;
+    bool operator==(const RawTarget&) const = default;
+};
+void PrintTo(const RawTarget& target, std::ostream* out);
+
+namespace RawClipboard {
+// The program, for its other modes.
+QString program();
+// Every target the clipboard's owner serves, read `after` seconds from now.
+std::vector<RawTarget> read(double after = 0);
+} // namespace RawClipboard
+
+// A clipboard owner that speaks the protocol itself, well or badly (see RawClipboard.cpp for its
+// options).
+class RawOwner {
+public:
+    explicit RawOwner(const QStringList& arguments);
+    ~RawOwner();
+    RawOwner(const RawOwner&) = delete;
+    RawOwner& operator=(const RawOwner&) = delete;
+
+    bool waitUntilOwning();
+    // Stops the owner dead, as a hung application, and lets it go on again.
+    void freeze();
+    void thaw();
+    qint64 pid() const { return process.processId(); }
 
 private:
     QProcess process;
