@@ -14,15 +14,12 @@ std::optional<AtspiTextField> AtspiTextField::of(AtspiAccessible* object) {
         application
             ? takeString(atspi_accessible_get_toolkit_name(application.get(), error.slot()), error)
             : std::nullopt;
-    const QString toolkitName = toolkit.value_or(QString());
-    return AtspiTextField(retain(object), std::move(text), ToolkitText::of(toolkitName),
-                          toolkitName.compare(QLatin1String("Gecko"), Qt::CaseInsensitive) == 0);
+    return AtspiTextField(retain(object), std::move(text),
+                          ToolkitText::of(toolkit.value_or(QString())));
 }
 
-AtspiTextField::AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, ToolkitText units,
-                               bool editsApplyLate)
-    : object(std::move(object)), text(std::move(text)), units(units),
-      editsApplyLate(editsApplyLate) {}
+AtspiTextField::AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, ToolkitText units)
+    : object(std::move(object)), text(std::move(text)), units(units) {}
 
 std::optional<QString> AtspiTextField::value() const {
     AtspiError error;
@@ -51,8 +48,7 @@ std::optional<TextRange> AtspiTextField::selectedRange() const {
 }
 
 bool AtspiTextField::isEditable() const {
-    return !editsApplyLate &&
-           GObjectRef<AtspiEditableText>(atspi_accessible_get_editable_text_iface(object.get())) &&
+    return GObjectRef<AtspiEditableText>(atspi_accessible_get_editable_text_iface(object.get())) &&
            hasState(object.get(), ATSPI_STATE_EDITABLE) &&
            !hasState(object.get(), ATSPI_STATE_READ_ONLY);
 }

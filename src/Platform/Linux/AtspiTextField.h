@@ -17,9 +17,7 @@ public:
     // The first selection, or the caret as an empty range when nothing is selected.
     std::optional<TextRange> selectedRange() const;
 
-    // Whether the text can be edited (it has EditableText and is editable). Gecko's never can: it
-    // reports an edit done but applies it only with its next input event, so the check that the
-    // field changed fails and the paste after it would put the text in twice.
+    // Whether the text can be edited (it has EditableText and is editable).
     bool isEditable() const;
     // Puts `text` in place of the selection (at the caret when nothing is selected).
     bool replaceSelection(const QString& text) const;
@@ -31,8 +29,7 @@ private:
         gint end = 0;
     };
 
-    AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, ToolkitText units,
-                   bool editsApplyLate);
+    AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, ToolkitText units);
     std::optional<NativeRange> selection() const;
     // The text between two of the toolkit's offsets (the end -1 for the end of the text).
     std::optional<QString> textBetween(gint start, gint end) const;
@@ -40,5 +37,4 @@ private:
     AtspiRef object;
     GObjectRef<AtspiText> text;
     ToolkitText units;
-    bool editsApplyLate;
 };

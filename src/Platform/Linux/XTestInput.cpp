@@ -78,9 +78,16 @@ std::optional<KeyEvent> XTestInput::createKeyEvent(const std::shared_ptr<KeyEven
 void XTestInput::post(const KeyEvent& event) {
     const bool copyOrPaste = (event.flags & ModifierFlag::command) &&
                              (event.keyCode == VirtualKey::c || event.keyCode == VirtualKey::v);
-    Workspace& workspace = Platform::workspace();
-    const ApplicationHandle frontmost = copyOrPaste ? workspace.frontmostApplication() : nullptr;
-    if (!frontmost || !workspace.isTerminal(*frontmost)) {
+    // Decided once, before the key goes down; its release follows that decision. Asking the
+    // application between the two would stall it: its paste reads the clipboard from us, we would
+    // wait on its answer, and meanwhile the server repeats the held key (a second paste).
+    if (event.keyDown) {
+        Workspace& workspace = Platform::workspace();
+        const ApplicationHandle frontmost =
+            copyOrPaste ? workspace.frontmostApplication() : nullptr;
+        keptFromTerminal = frontmost && workspace.isTerminal(*frontmost);
+    }
+    if (!copyOrPaste || !keptFromTerminal) {
         type(event.keyCode, event.keyDown, event.flags);
         return;
     }

@@ -31,4 +31,6 @@ private:
     QtPasteboard& pasteboard;
     // Modifier keys pressed for the key that is down, let go with it.
     std::vector<quint8> pressedModifiers;
+    // The last Ctrl+C or Ctrl+V going down was kept from a terminal; so is its release.
+    bool keptFromTerminal = false;
 };
