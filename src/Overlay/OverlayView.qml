@@ -16,6 +16,8 @@ Pane {
     readonly property bool showsError: viewModel.errorMessage !== undefined
     readonly property bool showsPlaceholder: !showsError && viewModel.polishedText === ""
                                              && viewModel.isWorking
+    readonly property bool showsChanges: !showsError && viewModel.showChanges
+                                         && viewModel.changes.length > 0
 
     // Colours and text styles from the palette and the application font, so the card follows the
     // desktop's light or dark theme.
@@ -54,6 +56,36 @@ Pane {
         for (let step = 0; step < 24 && contrast(result, against) < 4.5; ++step)
             result = darken ? Qt.darker(result, 1.1) : Qt.lighter(result, 1.1)
         return result
+    }
+
+    // What the rewrite changed, marked so that the marks do not rest on colour alone: an inserted
+    // or changed word is underlined on a tint, and a removed one leaves a short struck-through
+    // mark where it was. The tint keeps the text at 4.5:1, the mark at 4.5:1 against the card.
+    readonly property color insertionTint: Qt.tint(palette.window,
+                                                   Qt.rgba(accent.r, accent.g, accent.b, 0.22))
+    readonly property color insertionText: readable(primary, insertionTint)
+    readonly property color removalMark: readable(secondary, palette.window)
+    function escaped(text) {
+        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+    // The characters a piece takes in the marked text: its own, or the mark's.
+    function markedLength(piece) {
+        return piece.kind === "removed" ? 3 : piece.text.length
+    }
+    function changesMarkup(changes) {
+        let html = "<span style=\"white-space: pre-wrap\">"
+        for (const piece of changes) {
+            if (piece.kind === "kept")
+                html += escaped(piece.text)
+            else if (piece.kind === "inserted")
+                html += "<span style=\"text-decoration: underline; background-color: "
+                        + insertionTint + "; color: " + insertionText + "\">"
+                        + escaped(piece.text) + "</span>"
+            else
+                html += "<span style=\"text-decoration: line-through; color: " + removalMark
+                        + "\">\u2009\u2009\u2009</span>"
+        }
+        return html + "</span>"
     }
 
     // The card's keyboard rule: Escape always cancels; Return and Enter accept only while Replace
@@ -96,6 +128,10 @@ Pane {
         readonly property int longText: 10000
         property alias textColor: body.color
         property alias selectable: body.selectByMouse
+        // When not empty, the pieces of `text` with its changes (the view model's `changes`),
+        // shown marked in its place. Like a growing text, a piece list that keeps its beginning
+        // is changed only from where it differs, so a streaming rewrite shapes only its end.
+        property var changes: []
         property real minimumHeight: 0
         property real maximumHeight: Infinity
         readonly property bool overflows: body.implicitHeight > height
@@ -108,7 +144,18 @@ Pane {
         ScrollBar.vertical.policy: overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-        onTextChanged: {
+        onTextChanged: refresh()
+        onChangesChanged: refresh()
+
+        function refresh() {
+            if (changes.length > 0) {
+                mark()
+                return
+            }
+            if (body.textFormat !== TextEdit.PlainText) {
+                body.textFormat = TextEdit.PlainText
+                body.shown = ""
+            }
             const shown = body.shown
             const next = text
             if (shown === "" || !next.startsWith(shown)) {
@@ -122,6 +169,30 @@ Pane {
             }
             body.shown = next
         }
+        function mark() {
+            if (body.textFormat !== TextEdit.RichText) {
+                body.text = ""
+                body.textFormat = TextEdit.RichText
+                body.shownChanges = []
+            }
+            const shown = body.shownChanges
+            const next = changes
+            let i = 0, position = 0
+            while (i < shown.length && i < next.length && shown[i].kind === next[i].kind
+                   && shown[i].text === next[i].text)
+                position += card.markedLength(shown[i++])
+            const rest = next.slice(i)
+            if (i < shown.length && i < next.length && shown[i].kind === next[i].kind
+                    && shown[i].kind !== "removed" && next[i].text.startsWith(shown[i].text)) {
+                position += shown[i].text.length
+                rest[0] = { kind: next[i].kind, text: next[i].text.substring(shown[i].text.length) }
+            }
+            if (position < body.length)
+                body.remove(position, body.length)
+            if (rest.length > 0)
+                body.insert(position, card.changesMarkup(rest))
+            body.shownChanges = next
+        }
 
         // The scroll view watches the implicit width of its child; were that the text, every
         // change would lay the whole text out twice more to find its unwrapped width.
@@ -132,8 +203,9 @@ Pane {
             TextEdit {
                 id: body
 
-                // The text as last given to the area.
+                // The text, or the pieces, as last given to the area.
                 property var shown: ""
+                property var shownChanges: []
 
                 objectName: area.objectName + ".body"
 
@@ -149,14 +221,13 @@ Pane {
                 // Screen readers read the draft and the rewrite like any other text.
                 Accessible.role: Accessible.EditableText
                 Accessible.readOnly: true
+                // The rewrite as it is, without the marks.
+                Accessible.name: area.text
                 // A focused text area takes these keys before the window's shortcuts see them.
                 Keys.onEscapePressed: card.pressKey(Qt.Key_Escape)
                 Keys.onReturnPressed: card.pressKey(Qt.Key_Return)
                 Keys.onEnterPressed: card.pressKey(Qt.Key_Enter)
-                Component.onCompleted: {
-                    text = area.text
-                    shown = area.text
-                }
+                Component.onCompleted: area.refresh()
             }
         }
     }
@@ -263,6 +334,7 @@ Pane {
             spacing: 4
 
             RowLayout {
+                Layout.fillWidth: true
                 spacing: 6
 
                 Label {
@@ -279,6 +351,18 @@ Pane {
                     Layout.preferredWidth: polishedCaption.implicitHeight
                     Layout.preferredHeight: polishedCaption.implicitHeight
                 }
+                Item {
+                    Layout.fillWidth: true
+                }
+                CheckBox {
+                    objectName: "showChanges"
+                    text: "Show changes"
+                    checked: card.viewModel.showChanges
+                    font.pointSize: card.caption2Size
+                    padding: 0
+                    palette.windowText: card.secondary
+                    onToggled: card.viewModel.showChanges = checked
+                }
             }
             ScrollingText {
                 objectName: "polishedText"
@@ -287,6 +371,7 @@ Pane {
                 text: card.showsError ? card.viewModel.errorMessage
                                       : card.showsPlaceholder ? "Polishing…"
                                                               : card.viewModel.polishedText
+                changes: card.showsChanges ? card.viewModel.changes : []
                 textColor: card.showsError ? card.errorColor
                                            : card.showsPlaceholder ? card.tertiary : card.primary
                 selectable: !card.showsError && !card.showsPlaceholder

@@ -29,6 +29,12 @@ class OverlayViewModel final : public QObject {
     Q_PROPERTY(QVariant errorMessage READ errorMessageValue NOTIFY errorMessageChanged)
     Q_PROPERTY(QString engineName READ engineName NOTIFY engineNameChanged)
     Q_PROPERTY(bool canAccept READ canAccept NOTIFY canAcceptChanged)
+    // Whether the rewrite is shown with what it changed marked.
+    Q_PROPERTY(bool showChanges READ showChanges WRITE setShowChanges NOTIFY showChangesChanged)
+    // The rewrite as pieces, each a map of `text` and `kind` ("kept", "inserted" or "removed",
+    // whose text is the original's), for the view to mark. Empty while not worked out: with the
+    // changes hidden, before the first piece, and for a long rewrite until it has finished.
+    Q_PROPERTY(QVariantList changes READ changes NOTIFY changesChanged)
 
 public:
     // Starts nothing: the owner calls run() once the preview is shown.
@@ -48,6 +54,17 @@ public:
     // Called with the accepted rewrite, and when the user dismisses the preview. Set by the owner.
     std::function<void(const QString&)> onAccept;
     std::function<void()> onCancel;
+    // Called when the user shows or hides the changes, for the owner to remember.
+    std::function<void(bool)> onShowChangesChanged;
+
+    // While a rewrite streams, its changes are worked out at most this often, and not at all past
+    // this many words until it has finished.
+    static constexpr double changesInterval = 0.1;
+    static constexpr qsizetype largestStreamedChanges = 5000;
+
+    bool showChanges() const { return changesShown; }
+    void setShowChanges(bool shown);
+    const QVariantList& changes() const { return changeList; }
 
     // Starts a new run with the current tone, cancelling the one in progress.
     Q_INVOKABLE void run();
@@ -64,6 +81,8 @@ signals:
     void errorMessageChanged();
     void engineNameChanged();
     void canAcceptChanged();
+    void showChangesChanged();
+    void changesChanged();
 
 private:
     struct Run;
@@ -73,6 +92,9 @@ private:
     // The run's own turn on the main queue: choose the engine, then consume its stream.
     void begin(const std::shared_ptr<Run>& run, const QString& text, Tone tone);
     void consume(Run& run);
+    // Works the changes out now or, while streaming, once the interval since the last has passed.
+    void scheduleChanges();
+    void updateChanges();
     // Writes one observable property and tells its observers, and canAccept's when that changes.
     template <typename Value>
     void update(Value& field, std::type_identity_t<Value> value,
@@ -86,4 +108,10 @@ private:
     QString engine;
     const std::shared_ptr<EngineProvider> engineProvider;
     std::shared_ptr<Run> task;
+    bool changesShown = true;
+    QVariantList changeList;
+    double changesComputedAt = -changesInterval;
+    bool changesPending = false;
+    // Set once a streaming rewrite has grown past `largestStreamedChanges` words.
+    bool changesDeferred = false;
 };

@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,7 @@ constexpr qint64 maxSteps = 20'000'000;
 struct Tokens {
     std::vector<qsizetype> starts;
     std::vector<int> ids;
+    qsizetype words = 0;
 
     qsizetype begin(qsizetype token) const { return starts[std::size_t(token)]; }
 };
@@ -57,6 +59,8 @@ Tokens tokenize(const QString& text, QHash<QStringView, int>& vocabulary) {
         if (known == vocabulary.constEnd())
             known = vocabulary.insert(token, int(vocabulary.size()));
         tokens.ids.push_back(*known);
+        if (iterator.getRuleStatus() != UBRK_WORD_NONE)
+            ++tokens.words;
         tokens.starts.push_back(end);
         start = end;
     }
@@ -70,6 +74,19 @@ enum class Step { keep, remove, insert };
 // Myers' greedy forward search over a[0, n) and b[0, m), keeping each round's furthest reaches so
 // that the path can be walked back. Returns the steps in order.
 std::vector<Step> shortestEdits(const int* a, qsizetype n, const int* b, qsizetype m, bool& exact) {
+    const auto wholesale = [&] {
+        std::vector<Step> path(std::size_t(n), Step::remove);
+        path.insert(path.end(), std::size_t(m), Step::insert);
+        return path;
+    };
+    // All one way: nothing to search (and a long insertion would otherwise use up the bound).
+    if (n == 0 || m == 0)
+        return wholesale();
+    // At least |n - m| edits are needed: past the bound, the search would only use it up.
+    if (std::abs(n - m) > maxEdits) {
+        exact = false;
+        return wholesale();
+    }
     const qsizetype limit = std::min<qsizetype>(n + m, maxEdits);
     // v[k + limit + 1]: the furthest x reached on diagonal k = x - y.
     std::vector<qsizetype> v(std::size_t(2 * limit + 3), 0);
@@ -164,6 +181,7 @@ Result compare(const QString& original, const QString& rewrite) {
         ++suffix;
 
     Result result;
+    result.rewriteWords = b.words;
     const std::vector<Step> path =
         shortestEdits(a.ids.data() + prefix, n - prefix - suffix, b.ids.data() + prefix,
                       m - prefix - suffix, result.exact);

@@ -27,6 +27,8 @@ struct Result {
     std::vector<Hunk> hunks;
     // False when the bound was reached and the end is one coarse change.
     bool exact = true;
+    // How many words (not spaces nor punctuation) the rewrite holds.
+    qsizetype rewriteWords = 0;
 };
 
 Result compare(const QString& original, const QString& rewrite);

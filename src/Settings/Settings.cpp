@@ -18,6 +18,7 @@ const QString engineChoiceKey = QStringLiteral("engineChoice");
 const QString defaultToneKey = QStringLiteral("defaultTone");
 const QString ollamaBaseURLKey = QStringLiteral("ollamaBaseURL");
 const QString ollamaModelKey = QStringLiteral("ollamaModel");
+const QString showChangesKey = QStringLiteral("showChanges");
 const QString selectionKeyCodeKey = QStringLiteral("polishSelectionKeyCode");
 const QString selectionModifiersKey = QStringLiteral("polishSelectionModifiers");
 const QString instantKeyCodeKey = QStringLiteral("polishInstantKeyCode");
@@ -133,6 +134,14 @@ QString Settings::ollamaBaseURL() const {
 
 QString Settings::ollamaModel() const {
     return string(ollamaModelKey, OllamaEngine::defaultModel());
+}
+
+bool Settings::showChanges() const {
+    return string(showChangesKey, {}) != QStringLiteral("false");
+}
+
+void Settings::setShowChanges(bool shown) {
+    setString(showChangesKey, shown ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 KeyboardShortcut Settings::selectionShortcut() const {

@@ -47,6 +47,10 @@ public:
     QString ollamaBaseURL() const;
     QString ollamaModel() const;
 
+    // Whether the preview marks what a rewrite changed; on unless stored "false".
+    bool showChanges() const;
+    void setShowChanges(bool shown);
+
     KeyboardShortcut selectionShortcut() const;
     void setSelectionShortcut(const KeyboardShortcut& shortcut);
     KeyboardShortcut instantShortcut() const;

@@ -155,6 +155,11 @@ void PolishCoordinator::present(const QString& text) {
         if (self)
             self->overlay.close();
     };
+    viewModel->setShowChanges(settings.showChanges());
+    viewModel->onShowChangesChanged = [self = QPointer(this)](bool shown) {
+        if (self)
+            self->settings.setShowChanges(shown);
+    };
     overlay.show(viewModel);
     viewModel->run();
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -106,6 +107,8 @@ TEST_F(OverlayViewTest, ShowsTheControlsOfEachState) {
         read("originalText", "text").toString(),
         "hey can u send me the report by tmrw, i need to check the numbers before the meeting");
     EXPECT_FALSE(read("engineName", "visible").toBool());
+    // The rewrite as it is; its marks have a test of their own.
+    model->setShowChanges(false);
     check({"idle", false, "", true, false});
 
     model->run();
@@ -140,6 +143,7 @@ TEST_F(OverlayViewTest, ShowsTheControlsOfEachState) {
 // also when the text grows long; one that changes an earlier part (here cleaning takes a lead-in
 // away) replaces it.
 TEST_F(OverlayViewTest, StreamingAppendsToTheShownTextAndReplacesItWhenAnEarlierPartChanges) {
+    model->setShowChanges(false);
     model->run();
     settle();
     QQuickItem& body = item("polishedText.body");
@@ -181,6 +185,7 @@ TEST_F(OverlayViewTest, ALongRewriteDrawnOnlyInViewLooksAsIfDrawnWhole) {
     const auto pictures = [&](bool onlyInView) {
         controller.show(
             std::make_shared<OverlayViewModel>(model->originalText(), Tone::fixGrammar, provider));
+        controller.panel()->viewModel().setShowChanges(false);
         controller.panel()->viewModel().run();
         settle();
         QQuickItem& body = item("polishedText.body");
@@ -303,6 +308,48 @@ TEST_F(OverlayViewTest, ToneButtonsPickTheirToneAndStayEnabledDuringARun) {
     click("tone.friendly");
     settle();
     EXPECT_EQ(provider->requests->size(), 3u) << "a tone can be picked while a run is going";
+}
+
+// The rewrite's changes are marked in the polished area: an underline on a tint for what was
+// inserted, a struck-through mark where something was removed; screen readers still read the plain
+// rewrite, and the toggle shows it plain.
+TEST_F(OverlayViewTest, MarksWhatTheRewriteChangedAndCanShowItPlain) {
+    std::vector<bool> remembered;
+    model->onShowChangesChanged = [&](bool shown) { remembered.push_back(shown); };
+    const QString rewrite = "Hey, can you send me the report by tomorrow? I need to check the "
+                            "numbers before the meeting";
+    model->run();
+    settle();
+    latest().producer.yield(rewrite);
+    latest().producer.finish();
+    settle();
+
+    QQuickItem& body = item("polishedText.body");
+    EXPECT_EQ(body.property("textFormat").toInt(), 1 /* TextEdit.RichText */);
+    const QString markup = body.property("text").toString();
+    EXPECT_TRUE(markup.contains("text-decoration: underline") ||
+                markup.contains("text-decoration:underline"));
+    EXPECT_TRUE(markup.contains("line-through"));
+    EXPECT_TRUE(markup.contains("tomorrow")) << markup.toStdString();
+    EXPECT_FALSE(markup.contains("tmrw")) << "a removal leaves a mark, not the removed word";
+    const auto name = [&] {
+        return QAccessible::queryAccessibleInterface(&body)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(name(), rewrite);
+    EXPECT_TRUE(read("showChanges", "checked").toBool());
+
+    click("showChanges");
+    settle();
+    EXPECT_FALSE(model->showChanges());
+    EXPECT_EQ(remembered, std::vector<bool>{false});
+    EXPECT_EQ(body.property("textFormat").toInt(), 0 /* TextEdit.PlainText */);
+    EXPECT_EQ(body.property("text").toString(), rewrite);
+    EXPECT_EQ(name(), rewrite);
+
+    click("showChanges");
+    settle();
+    EXPECT_EQ(remembered, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(body.property("text").toString().contains("line-through"));
 }
 
 TEST_F(OverlayViewTest, ScrollingAreasStopGrowingAtTheirLimits) {
@@ -449,6 +496,8 @@ TEST_P(OverlayPicturesTest, KeepsTextReadableAndTheFrameQuiet) {
     layOut();
     ASSERT_TRUE(read("replace", "enabled").toBool());
     expectReadable("Replace", colour(item("replace"), "foreground"), fill("replace"));
+    expectReadable("insertion", colour(card(), "insertionText"), colour(card(), "insertionTint"));
+    expectReadable("removal", colour(card(), "removalMark"), cardColour);
 
     model->run();
     settle();

@@ -33,7 +33,21 @@ TEST_F(SettingsTest, AFreshStoreYieldsEveryDefaultAndWritesNothing) {
     EXPECT_EQ(settings.ollamaModel(), "llama3.2");
     EXPECT_EQ(settings.selectionShortcut(), (KeyboardShortcut{35, 0x0900}));
     EXPECT_EQ(settings.instantShortcut(), (KeyboardShortcut{35, 0x0B00}));
+    EXPECT_TRUE(settings.showChanges());
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// Only a stored "false" hides the changes: anything else, written by hand, keeps the default.
+TEST_F(SettingsTest, ShowsChangesUnlessStoredFalse) {
+    settings.setShowChanges(false);
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("showChanges"), QVariant("false"));
+    EXPECT_FALSE(Settings(path).showChanges());
+    settings.setShowChanges(true);
+    EXPECT_TRUE(settings.showChanges());
+    for (const QByteArray stored : {"0", "no", "False", "\"\""}) {
+        write("showChanges=" + stored);
+        EXPECT_TRUE(settings.showChanges()) << stored.constData();
+    }
 }
 
 TEST_F(SettingsTest, ReadsEngineChoiceAndToneByExactRawValue) {

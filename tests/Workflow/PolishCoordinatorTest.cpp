@@ -179,6 +179,20 @@ TEST_F(PolishCoordinatorTest, PreviewFlowReplacesTheSelectionOnceTheEditorIsBack
     EXPECT_TRUE(alerts().empty());
 }
 
+// The preview opens with the changes shown or hidden as the user last left them.
+TEST_F(PolishCoordinatorTest, ThePreviewRemembersWhetherItShowsTheChanges) {
+    coordinator.polishFromHotKey();
+    request(0);
+    EXPECT_TRUE(preview().showChanges());
+    preview().setShowChanges(false);
+    EXPECT_FALSE(settings.showChanges());
+    preview().cancel();
+
+    coordinator.polishFromHotKey();
+    request(1);
+    EXPECT_FALSE(preview().showChanges());
+}
+
 TEST_F(PolishCoordinatorTest, InstantWritesTheCleanedLastOfThreeGrowingSnapshots) {
     std::vector<bool> busy;
     coordinator.onBusyChanged = [&](bool working) { busy.push_back(working); };
