@@ -31,12 +31,14 @@ Pane {
     readonly property real captionSize: font.pointSize * 0.92
     readonly property real caption2Size: font.pointSize * 0.85
 
-    readonly property var tones: [
-        { raw: "fixGrammar", title: "Fix Grammar", symbol: "checkmark.seal" },
-        { raw: "professional", title: "Professional", symbol: "briefcase" },
-        { raw: "friendly", title: "Friendly", symbol: "face.smiling" },
-        { raw: "concise", title: "Concise", symbol: "scissors" }
-    ]
+    // The built-in tones' symbols by raw value; the user's own tones share one.
+    readonly property var toneSymbols: ({
+        fixGrammar: "checkmark.seal", professional: "briefcase", friendly: "face.smiling",
+        concise: "scissors"
+    })
+    function toneSymbol(raw) {
+        return toneSymbols.hasOwnProperty(raw) ? toneSymbols[raw] : "text.bubble"
+    }
 
     // Text is kept at a contrast of 4.5:1 at least against what lies under it (WCAG AA), whatever
     // the theme's accent: `readable` moves a colour away from its neighbour in lightness until the
@@ -263,12 +265,14 @@ Pane {
             }
         }
 
-        RowLayout {
+        // The tones in a row that wraps once the user's own no longer fit beside the four.
+        Flow {
+            objectName: "tones"
             Layout.fillWidth: true
             spacing: 8
 
             Repeater {
-                model: card.tones
+                model: card.viewModel.tones
 
                 Button {
                     id: toneButton
@@ -283,7 +287,7 @@ Pane {
 
                     objectName: "tone." + modelData.raw
                     text: modelData.title
-                    icon.source: "symbols/" + modelData.symbol + ".svg"
+                    icon.source: "symbols/" + card.toneSymbol(modelData.raw) + ".svg"
                     icon.color: foreground
                     icon.width: 14
                     icon.height: 14
@@ -299,9 +303,6 @@ Pane {
                     }
                     onClicked: card.viewModel.selectTone(modelData.raw)
                 }
-            }
-            Item {
-                Layout.fillWidth: true
             }
         }
 

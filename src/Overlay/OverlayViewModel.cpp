@@ -29,9 +29,13 @@ struct OverlayViewModel::Run {
 };
 
 OverlayViewModel::OverlayViewModel(QString originalText, Tone tone,
-                                   std::shared_ptr<EngineProvider> engineProvider)
-    : original(std::move(originalText)), currentTone(tone),
-      engineProvider(std::move(engineProvider)) {}
+                                   std::shared_ptr<EngineProvider> engineProvider,
+                                   std::vector<Tone> customTones)
+    : original(std::move(originalText)), currentTone(std::move(tone)),
+      toneList(Tones::all.begin(), Tones::all.end()), engineProvider(std::move(engineProvider)) {
+    toneList.insert(toneList.end(), std::make_move_iterator(customTones.begin()),
+                    std::make_move_iterator(customTones.end()));
+}
 
 // Dropping the last run's stream cancels the engine's work.
 OverlayViewModel::~OverlayViewModel() = default;
@@ -53,7 +57,8 @@ void OverlayViewModel::run() {
     });
 }
 
-void OverlayViewModel::begin(const std::shared_ptr<Run>& run, const QString& text, Tone tone) {
+void OverlayViewModel::begin(const std::shared_ptr<Run>& run, const QString& text,
+                             const Tone& tone) {
     engineProvider->currentEngine(
         [self = QPointer(this), run, text, tone](std::unique_ptr<PolishEngine> chosen) {
             if (!self || run->cancelled)
@@ -154,7 +159,7 @@ void OverlayViewModel::updateChanges() {
     emit changesChanged();
 }
 
-void OverlayViewModel::select(Tone tone) {
+void OverlayViewModel::select(const Tone& tone) {
     if (tone == currentTone && !error)
         return;
     update(currentTone, tone, &OverlayViewModel::toneChanged);
@@ -162,8 +167,9 @@ void OverlayViewModel::select(Tone tone) {
 }
 
 void OverlayViewModel::selectTone(const QString& rawValue) {
-    if (std::optional<Tone> tone = Tones::fromRawValue(rawValue))
-        select(*tone);
+    for (const Tone& tone : toneList)
+        if (Tones::rawValue(tone) == rawValue)
+            return select(tone);
 }
 
 void OverlayViewModel::accept() {
@@ -185,6 +191,14 @@ void OverlayViewModel::cancel() {
 
 QString OverlayViewModel::toneRawValue() const {
     return Tones::rawValue(currentTone);
+}
+
+QVariantList OverlayViewModel::toneChoices() const {
+    QVariantList choices;
+    for (const Tone& tone : toneList)
+        choices.append(QVariantMap{{QStringLiteral("raw"), Tones::rawValue(tone)},
+                                   {QStringLiteral("title"), Tones::title(tone)}});
+    return choices;
 }
 
 QVariant OverlayViewModel::errorMessageValue() const {

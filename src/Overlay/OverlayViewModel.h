@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 class EngineProvider;
 class EngineStream;
@@ -25,6 +26,8 @@ class OverlayViewModel final : public QObject {
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
     // The tone's raw value, for the view.
     Q_PROPERTY(QString tone READ toneRawValue NOTIFY toneChanged)
+    // Every tone the user can pick, in row order: maps of `raw` (the raw value) and `title`.
+    Q_PROPERTY(QVariantList tones READ toneChoices CONSTANT)
     // Undefined in the view while there is no error.
     Q_PROPERTY(QVariant errorMessage READ errorMessageValue NOTIFY errorMessageChanged)
     Q_PROPERTY(QString engineName READ engineName NOTIFY engineNameChanged)
@@ -37,9 +40,11 @@ class OverlayViewModel final : public QObject {
     Q_PROPERTY(QVariantList changes READ changes NOTIFY changesChanged)
 
 public:
-    // Starts nothing: the owner calls run() once the preview is shown.
+    // Starts nothing: the owner calls run() once the preview is shown. The user's own tones follow
+    // the built-in ones.
     OverlayViewModel(QString originalText, Tone tone,
-                     std::shared_ptr<EngineProvider> engineProvider);
+                     std::shared_ptr<EngineProvider> engineProvider,
+                     std::vector<Tone> customTones = {});
     ~OverlayViewModel() override;
 
     const QString& originalText() const { return original; }
@@ -69,8 +74,10 @@ public:
     // Starts a new run with the current tone, cancelling the one in progress.
     Q_INVOKABLE void run();
     // Switches to `tone` and runs; picking the current tone again only retries after an error.
-    void select(Tone tone);
+    void select(const Tone& tone);
     Q_INVOKABLE void selectTone(const QString& rawValue);
+    // The tones the user can pick, built-in first.
+    const std::vector<Tone>& tones() const { return toneList; }
     Q_INVOKABLE void accept();
     Q_INVOKABLE void cancel();
 
@@ -88,9 +95,10 @@ private:
     struct Run;
 
     QString toneRawValue() const;
+    QVariantList toneChoices() const;
     QVariant errorMessageValue() const;
     // The run's own turn on the main queue: choose the engine, then consume its stream.
-    void begin(const std::shared_ptr<Run>& run, const QString& text, Tone tone);
+    void begin(const std::shared_ptr<Run>& run, const QString& text, const Tone& tone);
     void consume(Run& run);
     // Works the changes out now or, while streaming, once the interval since the last has passed.
     void scheduleChanges();
@@ -104,6 +112,7 @@ private:
     QString polished;
     bool working = false;
     Tone currentTone;
+    std::vector<Tone> toneList;
     std::optional<QString> error;
     QString engine;
     const std::shared_ptr<EngineProvider> engineProvider;

@@ -1,14 +1,13 @@
 #include "Settings/PreferencesWindowController.h"
 
+#include "Settings/CentredWindow.h"
 #include "Settings/Settings.h"
 #include "Settings/ShortcutRecorderButton.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -105,13 +104,7 @@ void PreferencesWindowController::buildUI() {
 
 void PreferencesWindowController::show() {
     showStoredShortcuts();
-    // Centred once shown, when the size of the window manager's frame is known.
-    shortcutsWindow->show();
-    QRect frame = shortcutsWindow->frameGeometry();
-    frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
-    shortcutsWindow->move(frame.topLeft());
-    shortcutsWindow->raise();
-    shortcutsWindow->activateWindow();
+    CentredWindow::show(*shortcutsWindow);
 }
 
 void PreferencesWindowController::restoreDefaults() {

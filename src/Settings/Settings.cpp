@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -18,6 +19,9 @@ const QString engineChoiceKey = QStringLiteral("engineChoice");
 const QString defaultToneKey = QStringLiteral("defaultTone");
 const QString ollamaBaseURLKey = QStringLiteral("ollamaBaseURL");
 const QString ollamaModelKey = QStringLiteral("ollamaModel");
+const QString customTonesGroup = QStringLiteral("CustomTones");
+const QString nameKey = QStringLiteral("name");
+const QString instructionKey = QStringLiteral("instruction");
 const QString showChangesKey = QStringLiteral("showChanges");
 const QString selectionKeyCodeKey = QStringLiteral("polishSelectionKeyCode");
 const QString selectionModifiersKey = QStringLiteral("polishSelectionModifiers");
@@ -121,11 +125,75 @@ void Settings::setEngineChoice(EngineChoice choice) {
 }
 
 Tone Settings::defaultTone() const {
-    return Tones::fromRawValue(string(defaultToneKey, {})).value_or(Tone::fixGrammar);
+    return tone(string(defaultToneKey, {})).value_or(Tone::fixGrammar);
 }
 
-void Settings::setDefaultTone(Tone tone) {
+void Settings::setDefaultTone(const Tone& tone) {
     setString(defaultToneKey, Tones::rawValue(tone));
+}
+
+std::vector<Tone> Settings::customTones() const {
+    const auto settings = store();
+    settings->beginGroup(customTonesGroup);
+    // The entries by their numbers, as the file holds them: a "size" that says otherwise, or is
+    // huge, changes nothing.
+    std::vector<std::pair<int, QString>> entries;
+    for (const QString& group : settings->childGroups()) {
+        bool isNumber = false;
+        const int number = group.toInt(&isNumber);
+        if (isNumber && number > 0)
+            entries.emplace_back(number, group);
+    }
+    std::sort(entries.begin(), entries.end());
+    // A text with a comma, written by hand without quotes, reads as a list of its parts.
+    const auto text = [&](const QString& key) -> std::optional<QString> {
+        const QVariant value = settings->value(key);
+        if (value.typeId() == QMetaType::QStringList)
+            return value.toStringList().join(QStringLiteral(", "));
+        return storedString(*settings, key);
+    };
+    std::vector<Tone> tones;
+    for (const auto& [number, group] : entries) {
+        const std::optional<QString> name = text(group + u'/' + nameKey);
+        const std::optional<QString> instruction = text(group + u'/' + instructionKey);
+        const std::optional<QString> problem =
+            !name || !instruction ? QStringLiteral("it needs a name and an instruction")
+                                  : Tones::customToneProblem(*name, *instruction, tones);
+        if (problem) {
+            qWarning("Custom tone %d in the settings is ignored: %s", number, qPrintable(*problem));
+            continue;
+        }
+        tones.push_back(Tone::custom(*name, *instruction));
+    }
+    return tones;
+}
+
+void Settings::setCustomTones(const std::vector<Tone>& tones) {
+    const auto settings = store();
+    settings->remove(customTonesGroup);
+    settings->beginWriteArray(customTonesGroup, int(tones.size()));
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        settings->setArrayIndex(int(i));
+        settings->setValue(nameKey, tones[i].name());
+        settings->setValue(instructionKey, tones[i].instruction());
+    }
+    settings->endArray();
+}
+
+std::vector<Tone> Settings::tones() const {
+    std::vector<Tone> tones(Tones::all.begin(), Tones::all.end());
+    for (Tone& custom : customTones())
+        tones.push_back(std::move(custom));
+    return tones;
+}
+
+std::optional<Tone> Settings::tone(const QString& raw) const {
+    if (std::optional<Tone> builtIn = Tones::fromRawValue(raw))
+        return builtIn;
+    for (Tone& custom : customTones())
+        if (custom.name() == raw)
+            return custom;
+    return std::nullopt;
 }
 
 QString Settings::ollamaBaseURL() const {

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSettings;
 
@@ -41,8 +42,20 @@ public:
 
     EngineChoice engineChoice() const;
     void setEngineChoice(EngineChoice choice);
+    // The stored tone among all tones; Fix Grammar when it is none of them.
     Tone defaultTone() const;
-    void setDefaultTone(Tone tone);
+    void setDefaultTone(const Tone& tone);
+
+    // The user's own tones, in their order: the [CustomTones] array of `name` and `instruction`.
+    // An entry that cannot be a tone (Tones::customToneProblem, a name already taken, past the
+    // eighth) is left out with a warning, one entry at a time.
+    std::vector<Tone> customTones() const;
+    // Stores the given custom tones in place of the old ones.
+    void setCustomTones(const std::vector<Tone>& tones);
+    // The built-in tones, then the custom ones.
+    std::vector<Tone> tones() const;
+    // The tone of all tones whose raw value is `raw`.
+    std::optional<Tone> tone(const QString& raw) const;
     // Set only from outside the application; a stored string is taken as it is, even when empty.
     QString ollamaBaseURL() const;
     QString ollamaModel() const;

@@ -1,9 +1,9 @@
 #pragma once
 // The tray icon and its menu, the application's only permanent presence. The menu starts both
 // polish flows and polishes the clipboard, switches the engine and the default tone, opens the
-// Shortcuts window, reports the on-device model's status, opens the accessibility settings, checks
-// for updates and quits. It is rebuilt from the settings each time it opens, so it always shows the
-// current values. The wand shows whether an instant run is working.
+// Tones and Shortcuts windows, reports the on-device model's status, opens the accessibility
+// settings, checks for updates and quits. It is rebuilt from the settings each time it opens, so it
+// always shows the current values. The wand shows whether an instant run is working.
 
 #include "Core/BusyCount.h"
 
@@ -42,6 +42,7 @@ private:
     void polishInstant();
     void selectEngine(const QAction& item);
     void selectTone(const QAction& item);
+    void openTones();
     void openShortcuts();
     void showModelStatus();
     void openAccessibility();

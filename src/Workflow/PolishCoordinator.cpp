@@ -145,8 +145,8 @@ void PolishCoordinator::ensureEngineReady(std::function<void(bool)> done) {
 }
 
 void PolishCoordinator::present(const QString& text) {
-    auto viewModel =
-        std::make_shared<OverlayViewModel>(text, settings.defaultTone(), engineProviderInstance());
+    auto viewModel = std::make_shared<OverlayViewModel>(
+        text, settings.defaultTone(), engineProviderInstance(), settings.customTones());
     viewModel->onAccept = [self = QPointer(this)](const QString& accepted) {
         if (self)
             self->returnAndReplace(accepted);

@@ -352,6 +352,28 @@ TEST_F(OverlayViewTest, MarksWhatTheRewriteChangedAndCanShowItPlain) {
     EXPECT_TRUE(body.property("text").toString().contains("line-through"));
 }
 
+// The user's own tones follow the four in the row, which wraps to keep the card's width; picking
+// one sends its instruction.
+TEST_F(OverlayViewTest, TheToneRowHoldsTheCustomTonesAfterTheBuiltInOnes) {
+    std::vector<Tone> custom;
+    for (int i = 1; i <= 8; ++i)
+        custom.push_back(Tone::custom(QString("My Tone %1").arg(i), "Rewrite it my way."));
+    auto customModel =
+        std::make_shared<OverlayViewModel>("some text", Tone::fixGrammar, provider, custom);
+    controller.show(customModel);
+    layOut();
+    EXPECT_EQ(read("tone.My Tone 8", "text").toString(), "My Tone 8");
+    EXPECT_GT(item("tone.My Tone 1").mapToScene({0, 0}).y(),
+              item("tone.fixGrammar").mapToScene({0, 0}).y())
+        << "the row wraps";
+    EXPECT_EQ(card().width(), 480);
+
+    click("tone.My Tone 3");
+    settle();
+    EXPECT_EQ(latest().tone, custom[2]);
+    EXPECT_TRUE(read("tone.My Tone 3", "selected").toBool());
+}
+
 TEST_F(OverlayViewTest, ScrollingAreasStopGrowingAtTheirLimits) {
     model->run();
     settle();

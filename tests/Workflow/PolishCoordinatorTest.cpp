@@ -193,6 +193,17 @@ TEST_F(PolishCoordinatorTest, ThePreviewRemembersWhetherItShowsTheChanges) {
     EXPECT_FALSE(preview().showChanges());
 }
 
+// The preview offers the user's own tones, and starts in one when it is the default.
+TEST_F(PolishCoordinatorTest, ThePreviewOffersTheCustomTonesAndStartsInTheDefaultOne) {
+    const Tone reminder = Tone::custom("Reminder", "Make it a polite reminder.");
+    settings.setCustomTones({reminder});
+    settings.setDefaultTone(reminder);
+    coordinator.polishFromHotKey();
+    EXPECT_EQ(request(0).tone, reminder);
+    ASSERT_EQ(preview().tones().size(), 5u);
+    EXPECT_EQ(preview().tones().back(), reminder);
+}
+
 TEST_F(PolishCoordinatorTest, InstantWritesTheCleanedLastOfThreeGrowingSnapshots) {
     std::vector<bool> busy;
     coordinator.onBusyChanged = [&](bool working) { busy.push_back(working); };

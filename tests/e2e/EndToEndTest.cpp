@@ -88,7 +88,7 @@ TEST_F(EndToEnd, TheTrayMenuShowsItsItemsAndTheCurrentChoices) {
                            QStringLiteral("Polish Selected Text (Ctrl+Alt+P)"),
                            QStringLiteral("Polish & Replace Now (Ctrl+Alt+Shift+P)"), separator,
                            QStringLiteral("Engine"), QStringLiteral("Default Tone"),
-                           QStringLiteral("Shortcuts…"), separator,
+                           QStringLiteral("Tones…"), QStringLiteral("Shortcuts…"), separator,
                            QStringLiteral("On-Device Model Status…"),
                            QStringLiteral("Accessibility Settings…"),
                            QStringLiteral("Check for Updates…"), separator,
