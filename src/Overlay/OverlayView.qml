@@ -2,6 +2,7 @@
 // Cancel, Regenerate and Replace actions. It keeps no state: everything comes from the view model,
 // and every control calls one of its operations.
 
+import QtQml.Models
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
@@ -98,6 +99,12 @@ Pane {
         else if (replace.enabled)
             viewModel.accept()
     }
+    // The digits 1 to 9 pick the tones in row order.
+    function pickTone(number) {
+        const tones = viewModel.tones
+        if (number >= 1 && number <= tones.length)
+            viewModel.selectTone(tones[number - 1].raw)
+    }
 
     width: 480
     implicitWidth: 480
@@ -179,21 +186,38 @@ Pane {
             }
             const shown = body.shownChanges
             const next = changes
-            let i = 0, position = 0
-            while (i < shown.length && i < next.length && shown[i].kind === next[i].kind
-                   && shown[i].text === next[i].text)
-                position += card.markedLength(shown[i++])
-            const rest = next.slice(i)
-            if (i < shown.length && i < next.length && shown[i].kind === next[i].kind
-                    && shown[i].kind !== "removed" && next[i].text.startsWith(shown[i].text)) {
-                position += shown[i].text.length
-                rest[0] = { kind: next[i].kind, text: next[i].text.substring(shown[i].text.length) }
+            // As with plain text, a text that grows past `longText` is given once in full.
+            const length = next.reduce((sum, piece) => sum + card.markedLength(piece), 0)
+            if (body.length <= longText && length > longText) {
+                const selectionStart = body.selectionStart, selectionEnd = body.selectionEnd
+                body.text = card.changesMarkup(next)
+                body.select(selectionStart, selectionEnd)
+                body.shownChanges = Array.from(next)
+                return
             }
-            if (position < body.length)
-                body.remove(position, body.length)
+            const same = (a, b) => a.kind === b.kind && a.text === b.text
+            // The pieces kept at the start and at the end, and the shown stretch between them.
+            let first = 0, start = 0
+            while (first < shown.length && first < next.length && same(shown[first], next[first]))
+                start += card.markedLength(shown[first++])
+            let last = 0, end = body.length
+            while (last < shown.length - first && last < next.length - first
+                   && same(shown[shown.length - 1 - last], next[next.length - 1 - last]))
+                end -= card.markedLength(shown[shown.length - 1 - last++])
+            const rest = next.slice(first, next.length - last)
+            // A piece that only grew keeps what is shown of it: a streaming rewrite's last piece.
+            if (last === 0 && first < shown.length && rest.length > 0
+                    && shown[first].kind === rest[0].kind && shown[first].kind !== "removed"
+                    && rest[0].text.startsWith(shown[first].text)) {
+                start += shown[first].text.length
+                rest[0] = { kind: rest[0].kind, text: rest[0].text.substring(shown[first].text.length) }
+            }
+            if (start < end)
+                body.remove(start, end)
             if (rest.length > 0)
-                body.insert(position, card.changesMarkup(rest))
-            body.shownChanges = next
+                body.insert(start, card.changesMarkup(rest))
+            // A copy: the list handed in may be the view model's own, which changes in place.
+            body.shownChanges = Array.from(next)
         }
 
         // The scroll view watches the implicit width of its child; were that the text, every
@@ -229,6 +253,17 @@ Pane {
                 Keys.onEscapePressed: card.pressKey(Qt.Key_Escape)
                 Keys.onReturnPressed: card.pressKey(Qt.Key_Return)
                 Keys.onEnterPressed: card.pressKey(Qt.Key_Enter)
+                // …and the digits, and Ctrl+C while nothing in it is selected.
+                Keys.onPressed: event => {
+                    if (event.key >= Qt.Key_1 && event.key <= Qt.Key_9
+                            && event.modifiers === Qt.NoModifier) {
+                        card.pickTone(event.key - Qt.Key_0)
+                        event.accepted = true
+                    } else if (event.matches(StandardKey.Copy) && selectedText === "") {
+                        card.viewModel.copy()
+                        event.accepted = true
+                    }
+                }
                 Component.onCompleted: area.refresh()
             }
         }
@@ -400,6 +435,12 @@ Pane {
                 onClicked: card.viewModel.run()
             }
             Button {
+                objectName: "copy"
+                text: "Copy"
+                enabled: card.viewModel.canAccept
+                onClicked: card.viewModel.copy()
+            }
+            Button {
                 id: replace
 
                 objectName: "replace"
@@ -427,6 +468,15 @@ Pane {
                 onClicked: card.viewModel.accept()
             }
         }
+
+        Label {
+            objectName: "hint"
+            Layout.fillWidth: true
+            text: "Return replaces · Esc closes · 1–9 pick a tone · Ctrl+C copies"
+            font.pointSize: card.caption2Size
+            color: card.secondary
+            horizontalAlignment: Text.AlignHCenter
+        }
     }
 
     Shortcut {
@@ -436,5 +486,18 @@ Pane {
     Shortcut {
         sequences: ["Return", "Enter"]
         onActivated: card.pressKey(Qt.Key_Return)
+    }
+    // A text area with a selection copies that selection instead.
+    Shortcut {
+        sequences: [StandardKey.Copy]
+        onActivated: card.viewModel.copy()
+    }
+    Instantiator {
+        model: 9
+        delegate: Shortcut {
+            required property int index
+            sequence: String(index + 1)
+            onActivated: card.pickTone(index + 1)
+        }
     }
 }

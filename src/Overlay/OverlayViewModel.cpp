@@ -4,6 +4,7 @@
 #include "Engine/SnapshotCleaner.h"
 #include "Overlay/WordDiff.h"
 #include "Platform/MainQueue.h"
+#include "Platform/Pasteboard.h"
 #include "Platform/Platform.h"
 #include "Settings/EngineProvider.h"
 
@@ -187,6 +188,15 @@ void OverlayViewModel::cancel() {
         task->cancel();
     if (auto cancelled = onCancel)
         cancelled();
+}
+
+void OverlayViewModel::copy() {
+    if (!canAccept())
+        return;
+    Pasteboard& pasteboard = Platform::pasteboard();
+    pasteboard.clearContents();
+    pasteboard.setString(polished);
+    cancel();
 }
 
 QString OverlayViewModel::toneRawValue() const {

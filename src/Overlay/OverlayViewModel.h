@@ -80,6 +80,9 @@ public:
     const std::vector<Tone>& tones() const { return toneList; }
     Q_INVOKABLE void accept();
     Q_INVOKABLE void cancel();
+    // Puts the rewrite on the clipboard, as the user's own copy, and dismisses the preview
+    // (onCancel); nothing while Replace could not be pressed either.
+    Q_INVOKABLE void copy();
 
 signals:
     void polishedTextChanged();

@@ -14,9 +14,10 @@
 namespace WordDiff {
 namespace {
 
-// How far the search goes: at most this many edits (its memory grows with their square: 4 MB) and
-// this many steps along the diagonals in all. A light rewrite of 10 KB needs a few hundred edits.
-constexpr int maxEdits = 1000;
+// How far the search goes: at most this many edits, words and the spaces between them counted
+// apart (its time and memory grow with their square: here 1 MB and a few milliseconds, ten times a
+// second while a rewrite streams), and this many steps along the diagonals in all.
+constexpr int maxEdits = 500;
 constexpr qint64 maxSteps = 20'000'000;
 
 // A text cut into tokens: where each begins (with its end as a last entry) and, for each, a number

@@ -2,6 +2,7 @@
 #include "Overlay/OverlayViewModel.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedMainQueue.h"
+#include "Platform/Simulated/SimulatedPasteboard.h"
 #include "support/ScriptedEngine.h"
 #include "support/SoftwareQuick.h"
 
@@ -273,6 +274,43 @@ INSTANTIATE_TEST_SUITE_P(Focus, OverlayKeysTest,
                              return *info.param ? std::string(info.param) : "window";
                          });
 
+// The digits pick the tones in row order, also from a text area; Ctrl+C and Copy put a finished
+// rewrite on the clipboard and close the card, and do nothing while it is not finished.
+TEST_F(OverlayViewTest, DigitsPickTonesAndCtrlCCopiesTheRewrite) {
+    EXPECT_EQ(read("hint", "text").toString(),
+              "Return replaces · Esc closes · 1–9 pick a tone · Ctrl+C copies");
+    press(Qt::Key_3);
+    settle();
+    EXPECT_EQ(model->tone(), Tone::friendly);
+    ASSERT_TRUE(clickIntoText("originalText"));
+    press(Qt::Key_4);
+    settle();
+    EXPECT_EQ(model->tone(), Tone::concise);
+    press(Qt::Key_9);
+    settle();
+    EXPECT_EQ(model->tone(), Tone::concise) << "no ninth tone";
+    EXPECT_EQ(provider->requests->size(), 2u);
+
+    desktop.pasteboard().setString("the user's own");
+    QTest::keyClick(&window(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(read("copy", "enabled").toBool());
+    EXPECT_EQ(cancels, 0) << "nothing to copy while the rewrite streams";
+
+    latest().producer.yield("The report, please.");
+    latest().producer.finish();
+    settle();
+    EXPECT_TRUE(read("copy", "enabled").toBool());
+    QTest::keyClick(&window(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(desktop.pasteboard().string(), "The report, please.");
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(accepted.isEmpty());
+
+    desktop.pasteboard().setString("the user's own");
+    click("copy");
+    EXPECT_EQ(desktop.pasteboard().string(), "The report, please.");
+    EXPECT_EQ(cancels, 2);
+}
+
 TEST_F(OverlayViewTest, TheOriginalTextCanBeCopied) {
     ASSERT_TRUE(clickIntoText("originalText"));
     QMetaObject::invokeMethod(window().activeFocusItem(), "selectAll");
@@ -354,6 +392,32 @@ TEST_F(OverlayViewTest, MarksWhatTheRewriteChangedAndCanShowItPlain) {
 
 // The user's own tones follow the four in the row, which wraps to keep the card's width; picking
 // one sends its instruction.
+// While the rewrite streams, its marked text is changed only from where it differs; once it has
+// finished, the area holds the whole rewrite and a mark for each removal, wherever the pieces
+// changed on the way.
+TEST_F(OverlayViewTest, MarkedTextFollowsTheStreamToItsEnd) {
+    QQuickItem& body = item("polishedText.body");
+    const auto shown = [&] {
+        QString text;
+        QMetaObject::invokeMethod(&body, "getText", Q_RETURN_ARG(QString, text), Q_ARG(int, 0),
+                                  Q_ARG(int, body.property("length").toInt()));
+        return text.remove(QChar(0x2009));
+    };
+    const QString rewrite = "Hey, could you send me the report by tomorrow? I need to check the "
+                            "numbers before the meeting.";
+    model->run();
+    settle();
+    for (const qsizetype length : {4, 20, 21, 60, 61, 75}) {
+        latest().producer.yield(rewrite.first(length));
+        settle();
+        EXPECT_EQ(shown(), rewrite.first(length).trimmed()) << length;
+    }
+    latest().producer.yield(rewrite);
+    latest().producer.finish();
+    settle();
+    EXPECT_EQ(shown(), rewrite);
+}
+
 TEST_F(OverlayViewTest, TheToneRowHoldsTheCustomTonesAfterTheBuiltInOnes) {
     std::vector<Tone> custom;
     for (int i = 1; i <= 8; ++i)
