@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr QSize windowSize(460, 240);
+constexpr QSize windowSize(460, 280);
 constexpr int margin = 24;
 constexpr int stackSpacing = 16;
 constexpr int gridToExplanationSpacing = 8;
@@ -40,7 +40,8 @@ PreferencesWindowController& PreferencesWindowController::shared() {
 PreferencesWindowController::PreferencesWindowController(Settings& settings)
     : settings(settings), shortcutsWindow(std::make_unique<QWidget>(nullptr, Qt::Window)),
       selection(new ShortcutRecorderButton(shortcutsWindow.get())),
-      instant(new ShortcutRecorderButton(shortcutsWindow.get())) {
+      instant(new ShortcutRecorderButton(shortcutsWindow.get())),
+      undo(new ShortcutRecorderButton(shortcutsWindow.get())) {
     // Titled and closable only: no minimise or maximise button, and a fixed size.
     shortcutsWindow->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                     Qt::WindowCloseButtonHint);
@@ -71,8 +72,12 @@ void PreferencesWindowController::buildUI() {
         if (self)
             self->settings.setInstantShortcut(shortcut);
     };
-    selection->setFixedWidth(recorderWidth);
-    instant->setFixedWidth(recorderWidth);
+    undo->onChange = [self](const KeyboardShortcut& shortcut) {
+        if (self)
+            self->settings.setUndoShortcut(shortcut);
+    };
+    for (ShortcutRecorderButton* recorder : {selection, instant, undo})
+        recorder->setFixedWidth(recorderWidth);
 
     auto* grid = new QWidget;
     auto* gridLayout = new QGridLayout(grid);
@@ -84,6 +89,8 @@ void PreferencesWindowController::buildUI() {
     gridLayout->addWidget(new QLabel(QStringLiteral("Polish & replace now:")), 1, 0,
                           Qt::AlignRight);
     gridLayout->addWidget(instant, 1, 1);
+    gridLayout->addWidget(new QLabel(QStringLiteral("Undo last polish:")), 2, 0, Qt::AlignRight);
+    gridLayout->addWidget(undo, 2, 1);
 
     auto* restore = new QPushButton(QStringLiteral("Restore Defaults"));
     connect(restore, &QPushButton::clicked, this, &PreferencesWindowController::restoreDefaults);
@@ -110,6 +117,7 @@ void PreferencesWindowController::show() {
 void PreferencesWindowController::restoreDefaults() {
     settings.setSelectionShortcut(Settings::defaultSelectionShortcut);
     settings.setInstantShortcut(Settings::defaultInstantShortcut);
+    settings.setUndoShortcut(Settings::defaultUndoShortcut);
     showStoredShortcuts();
 }
 
@@ -118,6 +126,8 @@ void PreferencesWindowController::showStoredShortcuts() {
     selection->updateTitle();
     instant->shortcut = settings.instantShortcut();
     instant->updateTitle();
+    undo->shortcut = settings.undoShortcut();
+    undo->updateTitle();
 }
 
 #include "moc_PreferencesWindowController.cpp"

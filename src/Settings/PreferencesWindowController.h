@@ -1,7 +1,7 @@
 #pragma once
-// The "Quillet Shortcuts" window, where the two global shortcuts are changed: a recorder for each,
-// saved through Settings as soon as it is recorded, and Restore Defaults. One window for the whole
-// run; closing it only hides it.
+// The "Quillet Shortcuts" window, where the three global shortcuts are changed: a recorder for
+// each, saved through Settings as soon as it is recorded, and Restore Defaults. One window for the
+// whole run; closing it only hides it.
 
 #include <QObject>
 
@@ -23,12 +23,13 @@ public:
 
     // Shows the window with the stored shortcuts, centred and in front.
     void show();
-    // Stores both default shortcuts (one change notification each) and shows them.
+    // Stores every default shortcut (one change notification each) and shows them.
     void restoreDefaults();
 
     QWidget& window() const { return *shortcutsWindow; }
     ShortcutRecorderButton& selectionRecorder() const { return *selection; }
     ShortcutRecorderButton& instantRecorder() const { return *instant; }
+    ShortcutRecorderButton& undoRecorder() const { return *undo; }
 
 private:
     void buildUI();
@@ -38,4 +39,5 @@ private:
     std::unique_ptr<QWidget> shortcutsWindow;
     ShortcutRecorderButton* selection; // both owned by the window
     ShortcutRecorderButton* instant;
+    ShortcutRecorderButton* undo;
 };

@@ -27,6 +27,8 @@ const QString selectionKeyCodeKey = QStringLiteral("polishSelectionKeyCode");
 const QString selectionModifiersKey = QStringLiteral("polishSelectionModifiers");
 const QString instantKeyCodeKey = QStringLiteral("polishInstantKeyCode");
 const QString instantModifiersKey = QStringLiteral("polishInstantModifiers");
+const QString undoKeyCodeKey = QStringLiteral("undoPolishKeyCode");
+const QString undoModifiersKey = QStringLiteral("undoPolishModifiers");
 
 // A stored string, or nothing when the key is absent or holds another kind of value.
 std::optional<QString> storedString(const QSettings& store, const QString& key) {
@@ -226,6 +228,14 @@ KeyboardShortcut Settings::instantShortcut() const {
 
 void Settings::setInstantShortcut(const KeyboardShortcut& shortcut) {
     setShortcut(shortcut, instantKeyCodeKey, instantModifiersKey);
+}
+
+KeyboardShortcut Settings::undoShortcut() const {
+    return shortcut(undoKeyCodeKey, undoModifiersKey, defaultUndoShortcut);
+}
+
+void Settings::setUndoShortcut(const KeyboardShortcut& shortcut) {
+    setShortcut(shortcut, undoKeyCodeKey, undoModifiersKey);
 }
 
 QString Settings::string(const QString& key, const QString& fallback) const {

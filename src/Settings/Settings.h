@@ -1,6 +1,6 @@
 #pragma once
 // The persisted configuration: engine, default tone, the Ollama server's address and model, and the
-// two global shortcuts. A thin typed layer over the user-defaults store that caches nothing, so
+// three global shortcuts. A thin typed layer over the user-defaults store that caches nothing, so
 // every read sees the latest stored value, including one written by another process.
 
 #include "Core/KeyboardShortcut.h"
@@ -30,6 +30,9 @@ public:
                                                                        KeyboardShortcut::optionKey};
     static constexpr KeyboardShortcut defaultInstantShortcut{
         35, KeyboardShortcut::cmdKey | KeyboardShortcut::shiftKey | KeyboardShortcut::optionKey};
+    // Undo Last Polish: Z (key code 6) with the preview's modifiers.
+    static constexpr KeyboardShortcut defaultUndoShortcut{6, KeyboardShortcut::cmdKey |
+                                                                 KeyboardShortcut::optionKey};
 
     // The application's own store, created on first use.
     static Settings& shared();
@@ -68,6 +71,8 @@ public:
     void setSelectionShortcut(const KeyboardShortcut& shortcut);
     KeyboardShortcut instantShortcut() const;
     void setInstantShortcut(const KeyboardShortcut& shortcut);
+    KeyboardShortcut undoShortcut() const;
+    void setUndoShortcut(const KeyboardShortcut& shortcut);
 
     static QString rawValue(EngineChoice choice);
     // Exact, case-sensitive match of a raw value; anything else is no choice.

@@ -72,6 +72,10 @@ void AppDelegate::reloadHotKeys() {
         instant.keyCode, instant.carbonModifiers, [coordinator = polishCoordinator] {
             Platform::mainQueue().post([coordinator] { coordinator->polishInstant(); });
         });
+    const KeyboardShortcut undo = settings.undoShortcut();
+    hotKey->registerHotKey(undo.keyCode, undo.carbonModifiers, [coordinator = polishCoordinator] {
+        Platform::mainQueue().post([coordinator] { coordinator->undoLastPolish(); });
+    });
 }
 
 void AppDelegate::shortcutsChanged() {

@@ -109,6 +109,10 @@ void MenuBarController::menuNeedsUpdate() {
     addItem(QStringLiteral("Polish & Replace Now (%1)")
                 .arg(settings.instantShortcut().desktopDisplayString()),
             &MenuBarController::polishInstant);
+    addItem(
+        QStringLiteral("Undo Last Polish (%1)").arg(settings.undoShortcut().desktopDisplayString()),
+        &MenuBarController::undoLastPolish)
+        ->setEnabled(coordinator.canUndoLastPolish());
     trayMenu.addSeparator();
     trayMenu.addAction(engineMenuItem());
     trayMenu.addAction(toneMenuItem());
@@ -124,17 +128,18 @@ void MenuBarController::menuNeedsUpdate() {
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
-void MenuBarController::addItem(const QString& title, void (MenuBarController::*action)()) {
+QAction* MenuBarController::addItem(const QString& title, void (MenuBarController::*action)()) {
     // The action runs on the next turn of the main queue, once the menu has finished with the
     // click: an alert's nested loop or a window then never runs inside the menu's activation, and
     // a menu rebuilt meanwhile frees no item still in use.
-    connect(trayMenu.addAction(menuText(title)), &QAction::triggered, this,
-            [controller = QPointer(this), action] {
-                Platform::mainQueue().post([controller, action] {
-                    if (controller)
-                        (controller->*action)();
-                });
-            });
+    QAction* item = trayMenu.addAction(menuText(title));
+    connect(item, &QAction::triggered, this, [controller = QPointer(this), action] {
+        Platform::mainQueue().post([controller, action] {
+            if (controller)
+                (controller->*action)();
+        });
+    });
+    return item;
 }
 
 QAction* MenuBarController::engineMenuItem() {
@@ -165,6 +170,10 @@ void MenuBarController::polishSelection() {
 
 void MenuBarController::polishInstant() {
     coordinator.polishInstant();
+}
+
+void MenuBarController::undoLastPolish() {
+    coordinator.undoLastPolish();
 }
 
 void MenuBarController::openShortcuts() {

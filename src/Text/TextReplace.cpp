@@ -12,6 +12,8 @@
 
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 // The pasted text is lent until the paste has read it: the user's clipboard comes back a moment
@@ -23,6 +25,7 @@ constexpr double restoreAtLatest = 5.0;
 constexpr double loanPollStep = 0.05;
 // Virtual time adds up in steps that may miss a bound by rounding.
 constexpr double timeTolerance = 1e-6;
+const QString selectedTextAttribute = QStringLiteral("AXSelectedText");
 // Menu bar items, their menus, the items, and two levels of submenus below them.
 constexpr int menuSearchDepthLimit = 4;
 
@@ -42,28 +45,95 @@ void TextReplace::replace(const QString& text) {
 bool TextReplace::accessibilityReplace(const QString& text) {
     Accessibility& accessibility = Platform::accessibility();
     const ElementHandle focused = accessibility.focusedElement();
-    if (!focused)
+    if (!focused || !accessibility.isAttributeSettable(focused, selectedTextAttribute))
         return false;
-    const QString selectedTextAttribute = QStringLiteral("AXSelectedText");
-    if (!accessibility.isAttributeSettable(focused, selectedTextAttribute))
+    const auto original = selectedText(focused);
+    const auto range =
+        accessibility.copyAttributeValue(focused, QStringLiteral("AXSelectedTextRange"))
+            .as<TextRange>();
+    switch (verifiedWrite(focused, text)) {
+    case Write::written:
+        // Without the text it replaced, there is nothing to put back.
+        if (original && range)
+            remember({focused, *original, text, range->location});
+        return true;
+    case Write::unchanged:
+        Log::replace().info(QStringLiteral(
+            "AX set-value returned success but field is unchanged; falling back to paste"));
         return false;
+    case Write::refused:
+        return false;
+    }
+    Q_UNREACHABLE();
+}
 
-    const auto valueBefore = fieldValue(focused);
-    const auto selectedBefore = selectedText(focused);
-    if (accessibility.setAttributeValue(focused, selectedTextAttribute, text) !=
+TextReplace::Write TextReplace::verifiedWrite(const ElementHandle& element, const QString& text) {
+    const auto valueBefore = fieldValue(element);
+    const auto selectedBefore = selectedText(element);
+    if (Platform::accessibility().setAttributeValue(element, selectedTextAttribute, text) !=
         AccessibilityCode::success)
-        return false;
-
+        return Write::refused;
     // Some fields report success and change nothing; only a visible change, or nothing to compare
     // against, counts as done.
     if (selectedBefore == text || !valueBefore)
-        return true;
-    const auto valueAfter = fieldValue(focused);
-    if (!valueAfter || *valueAfter != *valueBefore)
-        return true;
-    Log::replace().info(QStringLiteral(
-        "AX set-value returned success but field is unchanged; falling back to paste"));
-    return false;
+        return Write::written;
+    const auto valueAfter = fieldValue(element);
+    return !valueAfter || *valueAfter != *valueBefore ? Write::written : Write::unchanged;
+}
+
+void TextReplace::remember(Written written) {
+    written.at = Platform::mainQueue().now();
+    last = std::move(written);
+}
+
+bool TextReplace::canUndo() const {
+    return last && Platform::mainQueue().now() - last->at < undoLifetime;
+}
+
+void TextReplace::forgetLast() {
+    last.reset();
+}
+
+std::optional<TextReplace::UndoOutcome> TextReplace::undoLast() {
+    if (!canUndo()) {
+        last.reset();
+        return std::nullopt;
+    }
+    const Log::Channel& log = Log::replace();
+    if (!last->element) {
+        log.info(QStringLiteral("Undo: the last polish was pasted; the application undoes it"));
+        return UndoOutcome::pasted;
+    }
+    const std::optional<QString> value = fieldValue(last->element);
+    const std::optional<qsizetype> at = value ? locateRewrite(*value, *last) : std::nullopt;
+    if (!at) {
+        log.info(QStringLiteral("Undo: the field no longer holds the rewrite"));
+        return UndoOutcome::textChanged;
+    }
+    if (Platform::accessibility().setAttributeValue(
+            last->element, QStringLiteral("AXSelectedTextRange"),
+            TextRange{*at, last->rewrite.size()}) != AccessibilityCode::success ||
+        verifiedWrite(last->element, last->original) != Write::written) {
+        log.error(QStringLiteral("Undo: the field refused the original text"));
+        return UndoOutcome::failed;
+    }
+    log.info(QStringLiteral("Undid the last polish via Accessibility set-value (%1 chars)")
+                 .arg(Graphemes::count(last->original)));
+    last.reset();
+    return UndoOutcome::undone;
+}
+
+std::optional<qsizetype> TextReplace::locateRewrite(const QString& value, const Written& written) {
+    // Where it was written, or else the one place in the field that holds it: text typed before
+    // it moves it along. Two or more places leave no way to tell which is the polish.
+    if (QStringView(value)
+            .sliced(std::min(written.location, value.size()))
+            .startsWith(written.rewrite))
+        return written.location;
+    const qsizetype first = value.indexOf(written.rewrite);
+    if (first < 0 || value.indexOf(written.rewrite, first + 1) >= 0)
+        return std::nullopt;
+    return first;
 }
 
 void TextReplace::pasteReplace(const QString& text) {
@@ -89,6 +159,8 @@ void TextReplace::pasteReplace(const QString& text) {
 
     if (performMenuPaste()) {
         log.info(QStringLiteral("Pasted via Edit>Paste menu action (AX)"));
+        // What a paste replaced is the application's to undo.
+        remember({});
         watchLoan(loan);
         return;
     }
@@ -108,6 +180,7 @@ void TextReplace::pasteReplace(const QString& text) {
     log.info(QStringLiteral("Pasting via synthesized Cmd+V"));
     CommandKeystroke::waitForModifierRelease();
     CommandKeystroke::post(VirtualKey::v);
+    remember({});
     watchLoan(loan);
 }
 

@@ -49,6 +49,21 @@ Alert couldNotRefocus(const std::optional<QString>& appName) {
                       onClipboard);
 }
 
+Alert undoTextChanged() {
+    return flowReport(
+        QStringLiteral("The text has changed since it was polished, so Quillet can't undo it."));
+}
+
+Alert undoPasted() {
+    return flowReport(QStringLiteral("Press Ctrl+Z in the application to undo this polish."));
+}
+
+Alert undoFailed() {
+    return flowReport(QStringLiteral("Quillet couldn't put the original text back into the "
+                                     "field. Press Ctrl+Z in the application to undo this "
+                                     "polish."));
+}
+
 Alert accessibilityNeeded() {
     return {QStringLiteral("Accessibility access needed"),
             QStringLiteral(

@@ -27,6 +27,11 @@ Alert emptyResult();
 Alert noAppToPasteInto();
 // `appName` is the source application's name, when it has one.
 Alert couldNotRefocus(const std::optional<QString>& appName);
+// Undo Last Polish: the field no longer holds the rewrite; the rewrite was pasted; the field
+// refused the original.
+Alert undoTextChanged();
+Alert undoPasted();
+Alert undoFailed();
 
 // The guidance: "Open Settings" first where there is a setting to open.
 Alert accessibilityNeeded();

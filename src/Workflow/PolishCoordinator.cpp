@@ -63,6 +63,7 @@ void PolishCoordinator::polishInstant() {
 }
 
 void PolishCoordinator::captureFlow(Flow flow) {
+    forgetLastReplacement();
     if (!Platform::accessibility().isProcessTrusted()) {
         Log::polish().error(QStringLiteral("Accessibility not trusted; prompting"));
         promptForAccessibility();
@@ -83,10 +84,43 @@ void PolishCoordinator::captureFlow(Flow flow) {
 }
 
 void PolishCoordinator::polish(const QString& text) {
+    forgetLastReplacement();
     captureSourceApp();
     const QString trimmed = text.trimmed();
     if (!trimmed.isEmpty())
         startWhenEngineReady(Flow::preview, trimmed);
+}
+
+void PolishCoordinator::undoLastPolish() {
+    Log::replace().info(QStringLiteral("Trigger: undo last polish"));
+    const std::optional<TextReplace::UndoOutcome> outcome =
+        replacer ? replacer->undoLast() : std::nullopt;
+    if (!outcome) {
+        Log::replace().info(QStringLiteral("Undo: nothing to undo"));
+        return;
+    }
+    switch (*outcome) {
+    case TextReplace::UndoOutcome::undone:
+        return;
+    case TextReplace::UndoOutcome::textChanged:
+        show(PolishAlerts::undoTextChanged());
+        return;
+    case TextReplace::UndoOutcome::pasted:
+        show(PolishAlerts::undoPasted());
+        return;
+    case TextReplace::UndoOutcome::failed:
+        show(PolishAlerts::undoFailed());
+        return;
+    }
+}
+
+bool PolishCoordinator::canUndoLastPolish() const {
+    return replacer && replacer->canUndo();
+}
+
+void PolishCoordinator::forgetLastReplacement() {
+    if (replacer)
+        replacer->forgetLast();
 }
 
 void PolishCoordinator::captureSourceApp() {

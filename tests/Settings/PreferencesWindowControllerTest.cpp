@@ -55,7 +55,7 @@ TEST_F(PreferencesWindowTest, ATitledFixedWindowWithTheControlsStackedFromTheTop
     showAndActivate();
     QWidget& window = controller.window();
     EXPECT_EQ(window.windowTitle(), "Quillet Shortcuts");
-    EXPECT_EQ(window.size(), QSize(460, 240));
+    EXPECT_EQ(window.size(), QSize(460, 280));
     const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_EQ(window.frameGeometry().center(), screenCentre);
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
@@ -69,8 +69,9 @@ TEST_F(PreferencesWindowTest, ATitledFixedWindowWithTheControlsStackedFromTheTop
                  "Press Esc to cancel or Delete to keep the current one.");
     QWidget* preview = labelled("Polish & preview:");
     QWidget* instant = labelled("Polish & replace now:");
+    QWidget* undo = labelled("Undo last polish:");
     QWidget* restore = labelled("Restore Defaults");
-    ASSERT_TRUE(heading && explanation && preview && instant && restore);
+    ASSERT_TRUE(heading && explanation && preview && instant && undo && restore);
     EXPECT_TRUE(heading->font().bold());
     EXPECT_EQ(heading->font().pointSizeF(), 14);
     EXPECT_EQ(explanation->font().pointSizeF(), 11);
@@ -80,17 +81,21 @@ TEST_F(PreferencesWindowTest, ATitledFixedWindowWithTheControlsStackedFromTheTop
     };
     ShortcutRecorderButton& selection = controller.selectionRecorder();
     ShortcutRecorderButton& instantRecorder = controller.instantRecorder();
+    ShortcutRecorderButton& undoRecorder = controller.undoRecorder();
     EXPECT_EQ(frame(heading).topLeft(), QPoint(24, 24));
     const int gridTop = frame(&selection).top();
     EXPECT_EQ(gridTop, frame(heading).bottom() + 1 + 16);
     EXPECT_EQ(frame(&instantRecorder).top(), frame(&selection).bottom() + 1 + 12);
-    EXPECT_EQ(frame(explanation).top(), frame(&instantRecorder).bottom() + 1 + 8);
+    EXPECT_EQ(frame(&undoRecorder).top(), frame(&instantRecorder).bottom() + 1 + 12);
+    EXPECT_EQ(frame(explanation).top(), frame(&undoRecorder).bottom() + 1 + 8);
     EXPECT_EQ(frame(restore).top(), frame(explanation).bottom() + 1 + 16);
     EXPECT_EQ(frame(restore).left(), 24);
     EXPECT_LE(frame(explanation).right(), 460 - 24);
     EXPECT_EQ(selection.width(), 170);
     EXPECT_EQ(instantRecorder.width(), 170);
+    EXPECT_EQ(undoRecorder.width(), 170);
     EXPECT_EQ(frame(preview).right(), frame(instant).right()) << "labels end on one edge";
+    EXPECT_EQ(frame(preview).right(), frame(undo).right());
     EXPECT_EQ(frame(&selection).left(), frame(preview).right() + 1 + 12);
 }
 
@@ -114,23 +119,29 @@ TEST_F(PreferencesWindowTest, SavesEachRecordingAtOnceEvenTheSameForBoth) {
     EXPECT_EQ(notifications, 1);
     record(controller.instantRecorder(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(notifications, 2);
+    record(controller.undoRecorder(), Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(notifications, 3);
     const KeyboardShortcut both{40, K::cmdKey | K::optionKey};
     EXPECT_EQ(settings.selectionShortcut(), both);
     EXPECT_EQ(settings.instantShortcut(), both);
+    EXPECT_EQ(settings.undoShortcut(), (KeyboardShortcut{32, K::cmdKey | K::optionKey}));
 }
 
-TEST_F(PreferencesWindowTest, RestoreDefaultsStoresBothWithANotificationEachAndShowsThem) {
+TEST_F(PreferencesWindowTest, RestoreDefaultsStoresEachWithANotificationEachAndShowsThem) {
     settings.setSelectionShortcut({49, K::controlKey});
     settings.setInstantShortcut({40, K::cmdKey});
+    settings.setUndoShortcut({40, K::controlKey});
     showAndActivate();
     notifications = 0;
 
     QTest::mouseClick(labelled("Restore Defaults"), Qt::LeftButton);
-    EXPECT_EQ(notifications, 2);
+    EXPECT_EQ(notifications, 3);
     EXPECT_EQ(settings.selectionShortcut(), Settings::defaultSelectionShortcut);
     EXPECT_EQ(settings.instantShortcut(), Settings::defaultInstantShortcut);
+    EXPECT_EQ(settings.undoShortcut(), Settings::defaultUndoShortcut);
     EXPECT_EQ(controller.selectionRecorder().text(), "Ctrl+Alt+P");
     EXPECT_EQ(controller.instantRecorder().text(), "Ctrl+Alt+Shift+P");
+    EXPECT_EQ(controller.undoRecorder().text(), "Ctrl+Alt+Z");
 }
 
 TEST_F(PreferencesWindowTest, ClosingHidesTheSameWindowAndEndsARecording) {

@@ -33,6 +33,7 @@ TEST_F(SettingsTest, AFreshStoreYieldsEveryDefaultAndWritesNothing) {
     EXPECT_EQ(settings.ollamaModel(), "llama3.2");
     EXPECT_EQ(settings.selectionShortcut(), (KeyboardShortcut{35, 0x0900}));
     EXPECT_EQ(settings.instantShortcut(), (KeyboardShortcut{35, 0x0B00}));
+    EXPECT_EQ(settings.undoShortcut(), (KeyboardShortcut{6, 0x0900}));
     EXPECT_TRUE(settings.showChanges());
     EXPECT_FALSE(QFile::exists(path));
 }
@@ -271,9 +272,16 @@ TEST_F(SettingsTest, EachShortcutWritePostsOnceAfterBothIntegersAreStored) {
     EXPECT_EQ(seen[4], Settings::defaultSelectionShortcut);
     EXPECT_EQ(seen[5], (KeyboardShortcut{12, 0x0200}));
 
+    settings.setUndoShortcut({7, 0x0100});
+    EXPECT_EQ(seen.size(), 8u);
+    EXPECT_EQ(Settings(path).undoShortcut(), (KeyboardShortcut{7, 0x0100}));
+    const QSettings file(path, QSettings::IniFormat);
+    EXPECT_EQ(file.value("undoPolishKeyCode").toInt(), 7);
+    EXPECT_EQ(file.value("undoPolishModifiers").toInt(), 0x0100);
+
     settings.setEngineChoice(Settings::EngineChoice::ollama);
     settings.setDefaultTone(Tone::concise);
-    EXPECT_EQ(seen.size(), 6u) << "other settings post nothing";
+    EXPECT_EQ(seen.size(), 8u) << "other settings post nothing";
 }
 
 } // namespace

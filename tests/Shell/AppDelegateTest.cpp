@@ -33,6 +33,7 @@ namespace {
 
 constexpr quint32 keyP = 35;
 constexpr quint32 keyO = 31;
+constexpr quint32 keyZ = 6;
 constexpr quint32 commandOption = KeyboardShortcut::cmdKey | KeyboardShortcut::optionKey;
 constexpr quint32 commandShiftOption = commandOption | KeyboardShortcut::shiftKey;
 
@@ -79,7 +80,7 @@ const std::vector<QString> previewTrigger{"Trigger: polish+preview",
 const std::vector<QString> instantTrigger{"Trigger: instant polish+replace",
                                           "Accessibility not trusted; prompting"};
 
-TEST_F(AppDelegateTest, RegistersBothShortcutsFromTheSettingsAndAsksForAccessibilityOnce) {
+TEST_F(AppDelegateTest, RegistersTheShortcutsFromTheSettingsAndAsksForAccessibilityOnce) {
     desktop.accessibility().setTrusted(false);
     settings.setSelectionShortcut({keyO, commandOption});
     launch();
@@ -87,11 +88,15 @@ TEST_F(AppDelegateTest, RegistersBothShortcutsFromTheSettingsAndAsksForAccessibi
     std::vector<std::pair<quint32, quint32>> registered;
     for (const SimulatedHotKeys::Registration& registration : desktop.hotKeys().registrations())
         registered.emplace_back(registration.keyCode, registration.modifiers);
-    EXPECT_EQ(registered, (std::vector<std::pair<quint32, quint32>>{{keyO, commandOption},
-                                                                    {keyP, commandShiftOption}}));
+    EXPECT_EQ(registered,
+              (std::vector<std::pair<quint32, quint32>>{
+                  {keyO, commandOption}, {keyP, commandShiftOption}, {keyZ, commandOption}}));
     EXPECT_EQ(desktop.accessibility().trustPrompts(), 1);
     EXPECT_EQ(press(keyO, commandOption), previewTrigger);
     EXPECT_EQ(press(keyP, commandShiftOption), instantTrigger);
+    press(keyZ, commandOption);
+    EXPECT_EQ(log.messages("replace"),
+              (std::vector<QString>{"Trigger: undo last polish", "Undo: nothing to undo"}));
     EXPECT_EQ(desktop.accessibility().trustPrompts(), 1) << "the flows ask with their own alert";
     ASSERT_NE(delegate.menuBar(), nullptr);
     EXPECT_TRUE(delegate.menuBar()->statusItem().isVisible());
@@ -115,6 +120,9 @@ TEST_F(AppDelegateTest, AChangedShortcutTakesOverWithoutARestart) {
     EXPECT_EQ(press(keyP, commandOption), std::vector<QString>{}) << "the old one is given back";
     EXPECT_EQ(press(keyO, commandOption), previewTrigger);
     EXPECT_EQ(press(keyP, commandShiftOption), instantTrigger);
+    press(keyZ, commandOption);
+    EXPECT_EQ(log.messages("replace"),
+              (std::vector<QString>{"Trigger: undo last polish", "Undo: nothing to undo"}));
 }
 
 TEST_F(AppDelegateTest, ASecondCopyShowsNothingAndRegistersNothing) {
@@ -124,7 +132,7 @@ TEST_F(AppDelegateTest, ASecondCopyShowsNothingAndRegistersNothing) {
     EXPECT_EQ(second.applicationDidFinishLaunching(bus.connect()),
               AppDelegate::Launch::alreadyRunning);
     EXPECT_EQ(second.menuBar(), nullptr);
-    EXPECT_EQ(desktop.hotKeys().registrations().size(), 2u);
+    EXPECT_EQ(desktop.hotKeys().registrations().size(), 3u);
 }
 
 TEST_F(AppDelegateTest, ASentenceOverTheBusIsPolishedInThePreviewAndReplacedInTheRequester) {

@@ -121,6 +121,7 @@ TEST_F(MenuBarControllerTest, WithNothingStoredListsItsItemsAndChecksTheDefaults
     EXPECT_EQ(itemsOf(open()), (std::vector<Item>{{"Polish Clipboard Text"},
                                                   {"Polish Selected Text (Ctrl+Alt+P)"},
                                                   {"Polish & Replace Now (Ctrl+Alt+Shift+P)"},
+                                                  {"Undo Last Polish (Ctrl+Alt+Z)"},
                                                   {""},
                                                   {"Engine"},
                                                   {"Default Tone"},
@@ -191,6 +192,12 @@ TEST_F(MenuBarControllerTest, ListsTheCustomTonesAfterTheBuiltInOnes) {
     settings.setCustomTones({});
     EXPECT_EQ(settings.defaultTone(), Tone::fixGrammar);
     EXPECT_TRUE(item(submenu("Default Tone"), "Fix Grammar")->isChecked());
+}
+
+TEST_F(MenuBarControllerTest, UndoLastPolishIsDisabledWithNothingToUndo) {
+    EXPECT_FALSE(item(open(), "Undo Last Polish (Ctrl+Alt+Z)")->isEnabled());
+    settings.setUndoShortcut({6, KeyboardShortcut::controlKey});
+    EXPECT_NE(item(open(), "Undo Last Polish (Super+Z)"), nullptr);
 }
 
 TEST_F(MenuBarControllerTest, AnUnknownRepresentedObjectStoresNothing) {

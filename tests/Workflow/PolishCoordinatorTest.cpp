@@ -13,6 +13,7 @@
 #include "Platform/Simulated/SimulatedWorkspace.h"
 #include "Settings/Settings.h"
 #include "Text/AppFocusTracker.h"
+#include "Text/TextReplace.h"
 #include "support/LogCapture.h"
 #include "support/RichClipboard.h"
 #include "support/ScriptedEngine.h"
@@ -426,6 +427,113 @@ TEST_F(PolishCoordinatorTest, SecureInputLeavesTheTextOnTheClipboardAndSaysHowTo
 
     EXPECT_EQ(alerts(), (std::vector<Alert>{secureInputAlert}));
     EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
+}
+
+// Undo Last Polish after an instant polish wrote "I have an apple." over the selection, as the
+// field stands when the user asks for it.
+struct UndoCase {
+    const char* name;
+    std::function<void(SimulatedTextField&)> meanwhile;
+    QString valueAfterUndo;
+    std::vector<Alert> alerts;
+};
+
+void PrintTo(const UndoCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const QString textChangedText =
+    "The text has changed since it was polished, so Quillet can't undo it.";
+
+class UndoLastPolish : public PolishCoordinatorTest, public testing::WithParamInterface<UndoCase> {
+protected:
+    void polishInstantly() {
+        coordinator.polishInstant();
+        ScriptedRequest& rewrite = request(requests().size());
+        rewrite.producer.yield("I have an apple.");
+        rewrite.producer.finish();
+        queue().runUntilIdle();
+    }
+};
+
+TEST_P(UndoLastPolish, PutsTheOriginalBackOnlyWhereTheFieldStillHoldsTheRewrite) {
+    const UndoCase& c = GetParam();
+    EXPECT_FALSE(coordinator.canUndoLastPolish());
+    polishInstantly();
+    ASSERT_EQ(field->value(), replacedValue);
+    EXPECT_TRUE(coordinator.canUndoLastPolish());
+
+    c.meanwhile(*field);
+    coordinator.undoLastPolish();
+    EXPECT_EQ(field->value(), c.valueAfterUndo);
+    EXPECT_EQ(alerts(), c.alerts);
+    for (const QString& line : messages("replace"))
+        EXPECT_FALSE(line.contains("apple")) << "the user's text is never logged";
+    // Only a successful undo uses the replacement up.
+    EXPECT_EQ(coordinator.canUndoLastPolish(), !c.alerts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, UndoLastPolish,
+    testing::Values(
+        UndoCase{"unchanged", [](SimulatedTextField&) {}, originalValue, {}},
+        // Text typed before the rewrite moves it: it is found by its text.
+        UndoCase{"movedAlong",
+                 [](SimulatedTextField& f) {
+                     f.setAttribute("AXSelectedTextRange", TextRange{0, 0});
+                     f.insert("Hi. ");
+                 },
+                 "Hi. " + originalValue,
+                 {}},
+        UndoCase{"rewriteEdited",
+                 [](SimulatedTextField& f) {
+                     f.setAttribute("AXSelectedTextRange", TextRange{6, 4});
+                     f.insert("had");
+                 },
+                 "Say:I had an apple.Bye",
+                 {flowAlert(textChangedText)}},
+        // Twice in the field and neither where it was written: no way to tell which is the polish.
+        UndoCase{"twiceElsewhere",
+                 [](SimulatedTextField& f) {
+                     f.setAttribute("AXSelectedTextRange", TextRange{0, 4});
+                     f.insert("I have an apple. ");
+                 },
+                 "I have an apple. I have an apple.Bye",
+                 {flowAlert(textChangedText)}},
+        UndoCase{"fieldGone",
+                 [](SimulatedTextField& f) {
+                     f.answerWith("AXValue", {AccessibilityCode::failure, std::nullopt});
+                 },
+                 replacedValue,
+                 {flowAlert(textChangedText)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A paste is the application's to undo; ten minutes later, or after another polish, there is
+// nothing to undo at all.
+TEST_F(UndoLastPolish, SaysHowToUndoAPasteAndForgetsAfterTenMinutesOrTheNextPolish) {
+    field->setSettable("AXSelectedText", false);
+    polishInstantly();
+    ASSERT_EQ(field->value(), replacedValue);
+    coordinator.undoLastPolish();
+    EXPECT_EQ(alerts(), (std::vector<Alert>{
+                            flowAlert("Press Ctrl+Z in the application to undo this polish.")}));
+    EXPECT_EQ(field->value(), replacedValue);
+
+    field->setSettable("AXSelectedText", true);
+    field->setAttribute("AXSelectedTextRange", TextRange{4, 16});
+    polishInstantly();
+    queue().advance(TextReplace::undoLifetime - 1);
+    EXPECT_TRUE(coordinator.canUndoLastPolish());
+    queue().advance(1);
+    EXPECT_FALSE(coordinator.canUndoLastPolish());
+    coordinator.undoLastPolish();
+    EXPECT_EQ(field->value(), replacedValue);
+
+    field->setAttribute("AXSelectedTextRange", TextRange{4, 16});
+    polishInstantly();
+    EXPECT_TRUE(coordinator.canUndoLastPolish());
+    coordinator.polishFromHotKey();
+    EXPECT_FALSE(coordinator.canUndoLastPolish()) << "the next polish forgets it";
 }
 
 // The readiness check for each engine choice, on-device availability and Ollama server.
