@@ -14,7 +14,7 @@ public:
     enum BuiltIn { fixGrammar, professional, friendly, concise };
 
     // A built-in tone stands for itself: `Tone::concise` is a Tone.
-    Tone(BuiltIn builtIn) : kind(builtIn) {} // NOLINT(google-explicit-constructor)
+    Tone(BuiltIn builtIn) : kind(builtIn) {}
     // The user's own; Tones::customToneProblem says first whether it may be.
     static Tone custom(QString name, QString instruction);
 
