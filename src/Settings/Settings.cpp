@@ -62,17 +62,26 @@ constexpr qint64 largestFile = 64 * 1024;
 // Qt's INI reader decodes a value written "@Variant(...)" as a serialized Qt value, and a few
 // crafted bytes there make it allocate gigabytes. A file that could spell that out, directly or
 // through an escape (a value Quillet writes never needs one), is not read at all.
+const QRegularExpression& hazard() {
+    static const QRegularExpression pattern(QStringLiteral(R"(Variant\(|\\[xX0-7])"));
+    return pattern;
+}
+
 bool isSafeToRead(const QString& path) {
     QFile file(path);
     if (!file.exists())
         return true;
     if (file.size() > largestFile || !file.open(QIODevice::ReadOnly))
         return false;
-    static const QRegularExpression hazard(QStringLiteral(R"(Variant\(|\\[xX0-7])"));
-    return !QString::fromUtf8(file.readAll()).contains(hazard);
+    return !QString::fromUtf8(file.readAll()).contains(hazard());
 }
 
 } // namespace
+
+bool Settings::canHold(const QString& text) {
+    // Written as it is (a backslash only doubled), so the whole file's check applies to it.
+    return !text.contains(hazard());
+}
 
 Settings& Settings::shared() {
     static Settings settings;

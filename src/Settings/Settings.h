@@ -49,6 +49,10 @@ public:
     Tone defaultTone() const;
     void setDefaultTone(const Tone& tone);
 
+    // Whether a text typed by the user can be stored: a file holding "Variant(" or a backslash
+    // before a digit or an x is not read at all (see store()).
+    static bool canHold(const QString& text);
+
     // The user's own tones, in their order: the [CustomTones] array of `name` and `instruction`.
     // An entry that cannot be a tone (Tones::customToneProblem, a name already taken, past the
     // eighth) is left out with a warning, one entry at a time.

@@ -179,7 +179,12 @@ void TonesWindowController::refresh() {
     std::vector<Tone> tones;
     QString message;
     for (const Entry& entry : entries) {
-        if (const auto wrong = Tones::customToneProblem(entry.name, entry.instruction, tones)) {
+        std::optional<QString> wrong =
+            Tones::customToneProblem(entry.name, entry.instruction, tones);
+        if (!wrong && !(Settings::canHold(entry.name) && Settings::canHold(entry.instruction)))
+            wrong = QStringLiteral("the settings file cannot hold \"Variant(\" or a backslash "
+                                   "before a digit or an x");
+        if (wrong) {
             message = QStringLiteral("\"%1\" is not stored yet: %2.").arg(entry.name, *wrong);
             break;
         }

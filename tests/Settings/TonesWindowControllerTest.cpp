@@ -79,6 +79,23 @@ TEST_F(TonesWindowTest, AddsRenamesEditsReordersAndDeletesTones) {
     EXPECT_EQ(controller.nameField().text(), "Bullets");
 }
 
+// An instruction the settings file could not be read back with is not stored: it would make
+// Quillet ignore the whole file.
+TEST_F(TonesWindowTest, StoresNoTextThatWouldMakeTheFileUnreadable) {
+    controller.show();
+    controller.add();
+    controller.instructionField().setPlainText("Replace \\1 with the name.");
+    EXPECT_TRUE(settings.customTones().empty());
+    EXPECT_TRUE(controller.problemLabel().text().contains("cannot hold"));
+    controller.instructionField().setPlainText("Never Variant(x).");
+    EXPECT_TRUE(settings.customTones().empty());
+
+    controller.instructionField().setPlainText("Use a\\nb as written.");
+    EXPECT_EQ(settings.customTones().size(), 1u);
+    EXPECT_EQ(Settings(folder.filePath("Quillet.conf")).customTones().front().instruction(),
+              "Use a\\nb as written.");
+}
+
 TEST_F(TonesWindowTest, AddsNoMoreThanEight) {
     std::vector<Tone> eight;
     for (int i = 1; i <= 8; ++i)
