@@ -83,7 +83,12 @@ TextReplace::Write TextReplace::verifiedWrite(const ElementHandle& element, cons
 
 void TextReplace::remember(Written written) {
     written.at = Platform::mainQueue().now();
-    last = std::move(written);
+    last = std::make_shared<Written>(std::move(written));
+    // The user's text leaves memory as soon as it can no longer be undone.
+    Platform::mainQueue().postAfter(undoLifetime, [kept = std::weak_ptr(last)] {
+        if (const auto expired = kept.lock())
+            *expired = Written{nullptr, {}, {}, 0, -undoLifetime};
+    });
 }
 
 bool TextReplace::canUndo() const {
@@ -95,10 +100,8 @@ void TextReplace::forgetLast() {
 }
 
 std::optional<TextReplace::UndoOutcome> TextReplace::undoLast() {
-    if (!canUndo()) {
-        last.reset();
+    if (!canUndo())
         return std::nullopt;
-    }
     const Log::Channel& log = Log::replace();
     if (!last->element) {
         log.info(QStringLiteral("Undo: the last polish was pasted; the application undoes it"));

@@ -41,7 +41,7 @@ public:
 
 private:
     // What the last replacement wrote and where: the user's text, so it is never logged, and
-    // dropped by the next polish or the first undo after its ten minutes.
+    // wiped after its ten minutes.
     struct Written {
         ElementHandle element; // null for a paste
         QString original;
@@ -77,5 +77,5 @@ private:
     std::optional<QString> selectedText(const ElementHandle& element);
 
     std::weak_ptr<Loan> pendingLoan;
-    std::optional<Written> last;
+    std::shared_ptr<Written> last;
 };

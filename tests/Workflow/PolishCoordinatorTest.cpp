@@ -447,12 +447,15 @@ const QString textChangedText =
 
 class UndoLastPolish : public PolishCoordinatorTest, public testing::WithParamInterface<UndoCase> {
 protected:
+    // Serves the queue only until the rewrite is in and the clipboard given back: the replacement
+    // is forgotten ten minutes later, which draining the queue would reach at once.
     void polishInstantly() {
         coordinator.polishInstant();
         ScriptedRequest& rewrite = request(requests().size());
         rewrite.producer.yield("I have an apple.");
         rewrite.producer.finish();
-        queue().runUntilIdle();
+        ASSERT_TRUE(queue().runUntil([&] { return coordinator.canUndoLastPolish(); }));
+        queue().advance(0.5);
     }
 };
 
