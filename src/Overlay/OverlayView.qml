@@ -422,6 +422,9 @@ Pane {
                 objectName: "cancel"
                 text: "Cancel"
                 onClicked: card.viewModel.cancel()
+                // Qt Quick's own press action reaches no Controls button (Qt 6.4): an assistive
+                // technology presses through these.
+                Accessible.onPressAction: clicked()
             }
             Item {
                 Layout.fillWidth: true
@@ -433,6 +436,7 @@ Pane {
                 icon.color: palette.buttonText
                 enabled: !card.viewModel.isWorking
                 onClicked: card.viewModel.run()
+                Accessible.onPressAction: if (enabled) clicked()
             }
             Button {
                 objectName: "copy"
@@ -466,6 +470,7 @@ Pane {
                 }
                 enabled: card.viewModel.canAccept
                 onClicked: card.viewModel.accept()
+                Accessible.onPressAction: if (enabled) clicked()
             }
         }
 

@@ -67,6 +67,20 @@ protected:
         return log.messages("polish");
     }
 
+    // Calls a method of the entry without arguments and serves the main queue; answers what the
+    // flows logged after the call had been answered.
+    std::vector<QString> callOnSelection(const char* method) {
+        log.clear();
+        const QDBusMessage reply = bus.connect().call(
+            QDBusMessage::createMethodCall("app.quillet.Quillet", "/app/quillet/Quillet",
+                                           "app.quillet.Quillet", method),
+            QDBus::BlockWithGui);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method;
+        EXPECT_TRUE(log.messages("polish").empty()) << "a flow ran inside the call";
+        desktop.mainQueue().runUntilIdle();
+        return log.messages("polish");
+    }
+
     QDBusMessage polishText(const QString& text) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             "app.quillet.Quillet", "/app/quillet/Quillet", "app.quillet.Quillet", "polishText");
@@ -123,6 +137,14 @@ TEST_F(AppDelegateTest, AChangedShortcutTakesOverWithoutARestart) {
     press(keyZ, commandOption);
     EXPECT_EQ(log.messages("replace"),
               (std::vector<QString>{"Trigger: undo last polish", "Undo: nothing to undo"}));
+}
+
+TEST_F(AppDelegateTest, TheSelectionMethodsOfTheBusRunTheFlowsOfTheHotKeys) {
+    launch();
+    EXPECT_EQ(callOnSelection("polishSelection"),
+              (std::vector<QString>{"Trigger: polish+preview", "No selection captured"}));
+    EXPECT_EQ(callOnSelection("polishSelectionNow"),
+              (std::vector<QString>{"Trigger: instant polish+replace", "No selection captured"}));
 }
 
 TEST_F(AppDelegateTest, ASecondCopyShowsNothingAndRegistersNothing) {

@@ -13,18 +13,23 @@
 
 namespace LinuxDesktop {
 
-PlatformServices services() {
+PlatformServices servicesOfEverySession() {
     PlatformServices services;
     services.mainQueue = std::make_unique<QtMainQueue>();
     services.accessibility = std::make_unique<AtspiAccessibility>();
     services.languageModel = std::make_unique<LinuxLanguageModel>();
     services.screens = std::make_unique<QtScreens>();
     services.alerts = std::make_unique<QtAlerts>();
+    services.scripts = std::make_unique<LinuxScriptRunner>();
+    return services;
+}
+
+PlatformServices services() {
+    PlatformServices services = servicesOfEverySession();
     auto pasteboard = std::make_unique<QtPasteboard>();
     services.input = std::make_unique<XTestInput>(*pasteboard);
     services.pasteboard = std::move(pasteboard);
     services.workspace = std::make_unique<X11Workspace>();
-    services.scripts = std::make_unique<LinuxScriptRunner>();
     services.hotKeys = std::make_unique<X11HotKeys>();
     return services;
 }

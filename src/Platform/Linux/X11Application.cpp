@@ -58,23 +58,30 @@ ApplicationHandle X11Application::ofWindow(X11::WindowId window) {
                                                  ? std::optional(QString::fromUtf8(windowClass[1]))
                                                  : std::nullopt;
 
-    std::optional<QString> identity;
+    const std::optional<QString> windowIdentity = [&] {
+        if (auto gtk = textProperty(window, "_GTK_APPLICATION_ID"))
+            return gtk;
+        if (auto kde = textProperty(window, "_KDE_NET_WM_DESKTOP_FILE"))
+            return kde;
+        return className;
+    }();
+    return ofProcess(pid, windowIdentity, className);
+}
+
+ApplicationHandle X11Application::ofProcess(qint64 pid, const std::optional<QString>& identity,
+                                            const std::optional<QString>& name) {
+    std::optional<QString> found;
     if (pid == QCoreApplication::applicationPid())
-        identity = ownIdentity;
-    if (!identity)
-        identity = flatpakIdOf(pid);
-    if (!identity)
-        identity = textProperty(window, "_GTK_APPLICATION_ID");
-    if (!identity)
-        identity = textProperty(window, "_KDE_NET_WM_DESKTOP_FILE");
-    if (!identity)
-        identity = className;
+        found = ownIdentity;
+    if (!found)
+        found = flatpakIdOf(pid);
+    if (!found)
+        found = identity;
     // Some windows name no class at all (GTK 4 outside an application object).
-    if (!identity)
-        identity = commandNameOf(pid);
+    if (!found)
+        found = commandNameOf(pid);
     return ApplicationHandle(new X11Application(
-        pid, identity ? std::optional(systemIdentifier(*identity)) : std::nullopt,
-        className ? className : identity));
+        pid, found ? std::optional(systemIdentifier(*found)) : std::nullopt, name ? name : found));
 }
 
 QString X11Application::systemIdentifier(const QString& identity) {

@@ -5,7 +5,6 @@
 #include "Platform/Linux/X11Connection.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -89,9 +88,7 @@ std::optional<QString> X11Workspace::ownBundleIdentifier() {
 }
 
 bool X11Workspace::openURL(const QUrl& url) {
-    if (DesktopSettings::isSettingsURL(url))
-        return DesktopSettings::open(url);
-    return QDesktopServices::openUrl(url);
+    return DesktopSettings::openAny(url);
 }
 
 bool X11Workspace::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
