@@ -24,6 +24,9 @@ public:
 
     // The newest manager still alive; presses are dispatched through it.
     static HotKeyManager* shared();
+    // Whether the desktop lets this application have hot keys at all; where it does not (a Wayland
+    // compositor), the desktop's own key bindings run Quillet's command-line triggers instead.
+    bool desktopOffersHotKeys() const { return eventHandlerRef != nullptr; }
 
     // Registers the combination (hot-key modifier bits) to run `handler`. A combination the desktop
     // refuses is not reported; it simply never fires.

@@ -1,9 +1,11 @@
 #include "Settings/PreferencesWindowController.h"
 
 #include "Settings/CentredWindow.h"
+#include "Settings/HotKeyManager.h"
 #include "Settings/Settings.h"
 #include "Settings/ShortcutRecorderButton.h"
 
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -29,6 +31,52 @@ QLabel* label(const QString& text, qreal pointSize, bool bold) {
     return created;
 }
 
+QLabel* secondaryLabel(const QString& text) {
+    QLabel* created = label(text, 11, false);
+    created->setWordWrap(true);
+    QPalette secondary = created->palette();
+    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
+    created->setPalette(secondary);
+    return created;
+}
+
+// Rows of a label and its control.
+QGridLayout* formLayout(QWidget* grid) {
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(gridSpacing);
+    layout->setVerticalSpacing(gridSpacing);
+    return layout;
+}
+
+// Top to bottom from the top edge, views on the leading edge; nothing holds the bottom. The
+// heading and the grid come first.
+QVBoxLayout* stackFromTop(QWidget& window, QLabel* heading, QWidget* grid) {
+    auto* stack = new QVBoxLayout(&window);
+    stack->setContentsMargins(margin, margin, margin, 0);
+    stack->setSpacing(0);
+    stack->addWidget(heading, 0, Qt::AlignLeft);
+    stack->addSpacing(stackSpacing);
+    stack->addWidget(grid, 0, Qt::AlignLeft);
+    return stack;
+}
+
+// Where the desktop of this session binds a key to a command.
+QString bindingPlace() {
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper().split(u':', Qt::SkipEmptyParts);
+    if (desktops.contains(QLatin1String("GNOME")))
+        return QStringLiteral("In Settings \u2192 Keyboard \u2192 View and Customize Shortcuts "
+                              "\u2192 Custom Shortcuts, add one for each command.");
+    if (desktops.contains(QLatin1String("KDE")))
+        return QStringLiteral("In System Settings \u2192 Shortcuts, choose Add New \u2192 Command "
+                              "or Script for each command.");
+    if (desktops.contains(QLatin1String("SWAY")))
+        return QStringLiteral("In sway's configuration, add a line for each, such as: "
+                              "bindsym Ctrl+Alt+p exec quillet --polish");
+    return QStringLiteral("Bind each command to a key in your desktop's keyboard settings.");
+}
+
 } // namespace
 
 PreferencesWindowController& PreferencesWindowController::shared() {
@@ -47,21 +95,20 @@ PreferencesWindowController::PreferencesWindowController(Settings& settings)
                                     Qt::WindowCloseButtonHint);
     shortcutsWindow->setFixedSize(windowSize);
     shortcutsWindow->setWindowTitle(QStringLiteral("Quillet Shortcuts"));
-    buildUI();
+    if (const HotKeyManager* hotKeys = HotKeyManager::shared();
+        hotKeys && !hotKeys->desktopOffersHotKeys())
+        buildCommandsUI();
+    else
+        buildUI();
 }
 
 PreferencesWindowController::~PreferencesWindowController() = default;
 
 void PreferencesWindowController::buildUI() {
     QLabel* heading = label(QStringLiteral("Global shortcuts"), 14, true);
-    QLabel* explanation = label(
+    QLabel* explanation = secondaryLabel(
         QStringLiteral("Click a field and press a new combination. It must include Ctrl, "
-                       "Alt or Super. Press Esc to cancel or Delete to keep the current one."),
-        11, false);
-    explanation->setWordWrap(true);
-    QPalette secondary = explanation->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-    explanation->setPalette(secondary);
+                       "Alt or Super. Press Esc to cancel or Delete to keep the current one."));
 
     const QPointer<PreferencesWindowController> self(this);
     selection->onChange = [self](const KeyboardShortcut& shortcut) {
@@ -80,10 +127,7 @@ void PreferencesWindowController::buildUI() {
         recorder->setFixedWidth(recorderWidth);
 
     auto* grid = new QWidget;
-    auto* gridLayout = new QGridLayout(grid);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->setHorizontalSpacing(gridSpacing);
-    gridLayout->setVerticalSpacing(gridSpacing);
+    auto* gridLayout = formLayout(grid);
     gridLayout->addWidget(new QLabel(QStringLiteral("Polish & preview:")), 0, 0, Qt::AlignRight);
     gridLayout->addWidget(selection, 0, 1);
     gridLayout->addWidget(new QLabel(QStringLiteral("Polish & replace now:")), 1, 0,
@@ -95,17 +139,40 @@ void PreferencesWindowController::buildUI() {
     auto* restore = new QPushButton(QStringLiteral("Restore Defaults"));
     connect(restore, &QPushButton::clicked, this, &PreferencesWindowController::restoreDefaults);
 
-    // Top to bottom from the top edge, views on the leading edge; nothing holds the bottom.
-    auto* stack = new QVBoxLayout(shortcutsWindow.get());
-    stack->setContentsMargins(margin, margin, margin, 0);
-    stack->setSpacing(0);
-    stack->addWidget(heading, 0, Qt::AlignLeft);
-    stack->addSpacing(stackSpacing);
-    stack->addWidget(grid, 0, Qt::AlignLeft);
+    QVBoxLayout* stack = stackFromTop(*shortcutsWindow, heading, grid);
     stack->addSpacing(gridToExplanationSpacing);
     stack->addWidget(explanation);
     stack->addSpacing(stackSpacing);
     stack->addWidget(restore, 0, Qt::AlignLeft);
+    stack->addStretch();
+}
+
+void PreferencesWindowController::buildCommandsUI() {
+    // Nothing to record: the recorders stay out of sight.
+    for (ShortcutRecorderButton* recorder : {selection, instant, undo})
+        recorder->hide();
+    QLabel* heading = label(QStringLiteral("Keyboard shortcuts"), 14, true);
+    QLabel* explanation = secondaryLabel(
+        QStringLiteral("This desktop lets no application set its own global shortcuts. Bind "
+                       "these commands to keys instead. ") +
+        bindingPlace() + QStringLiteral(" Undo Last Polish is in the tray menu."));
+
+    auto* grid = new QWidget;
+    auto* gridLayout = formLayout(grid);
+    const auto addCommand = [gridLayout](int row, const QString& flow, const QString& command) {
+        gridLayout->addWidget(new QLabel(flow), row, 0, Qt::AlignRight);
+        auto* shown = new QLabel(command);
+        // Selectable, so it can be copied into the desktop's settings.
+        shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        shown->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        gridLayout->addWidget(shown, row, 1);
+    };
+    addCommand(0, QStringLiteral("Polish & preview:"), QStringLiteral("quillet --polish"));
+    addCommand(1, QStringLiteral("Polish & replace now:"), QStringLiteral("quillet --polish-now"));
+
+    QVBoxLayout* stack = stackFromTop(*shortcutsWindow, heading, grid);
+    stack->addSpacing(stackSpacing);
+    stack->addWidget(explanation);
     stack->addStretch();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The "Quillet Shortcuts" window, where the three global shortcuts are changed: a recorder for
-// each, saved through Settings as soon as it is recorded, and Restore Defaults. One window for the
-// whole run; closing it only hides it.
+// each, saved through Settings as soon as it is recorded, and Restore Defaults. On a desktop that
+// lets no application have hot keys, it shows instead the two commands to bind and where the
+// desktop binds them. One window for the whole run; closing it only hides it.
 
 #include <QObject>
 
@@ -33,6 +34,7 @@ public:
 
 private:
     void buildUI();
+    void buildCommandsUI();
     void showStoredShortcuts();
 
     Settings& settings;

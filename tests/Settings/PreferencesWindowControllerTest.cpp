@@ -1,6 +1,11 @@
+// The Shortcuts window: its layout, the recorders saving at once, Restore Defaults, and on a
+// desktop without hot keys the commands to bind in their place.
 #include "Settings/PreferencesWindowController.h"
 
 #include "Core/NotificationCenter.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedHotKeys.h"
+#include "Settings/HotKeyManager.h"
 #include "Settings/Settings.h"
 #include "Settings/ShortcutRecorderButton.h"
 
@@ -164,3 +169,56 @@ TEST_F(PreferencesWindowTest, ClosingHidesTheSameWindowAndEndsARecording) {
 }
 
 } // namespace
+
+// A desktop that lets no application have hot keys (XDG_CURRENT_DESKTOP as named), and the part of
+// the window's explanation that says where that desktop binds a key.
+struct BindingPlaceCase {
+    const char* name;
+    const char* desktop;
+    const char* place;
+};
+
+class PreferencesWindowWithoutHotKeysTest : public testing::TestWithParam<BindingPlaceCase> {
+protected:
+    void SetUp() override {
+        previousDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", GetParam().desktop);
+        desktop.hotKeys().withholdHotKeys();
+    }
+    void TearDown() override { qputenv("XDG_CURRENT_DESKTOP", previousDesktop); }
+
+    QStringList shownTexts(const PreferencesWindowController& controller) const {
+        QStringList texts;
+        for (const QLabel* label : controller.window().findChildren<QLabel*>())
+            if (label->isVisible())
+                texts << label->text();
+        return texts;
+    }
+
+    QByteArray previousDesktop;
+    SimulatedDesktop desktop;
+    QTemporaryDir folder;
+    Settings settings{folder.filePath("Quillet.conf")};
+};
+
+TEST_P(PreferencesWindowWithoutHotKeysTest, ShowsTheCommandsToBindAndWhereInPlaceOfTheRecorders) {
+    HotKeyManager hotKeys;
+    PreferencesWindowController controller{settings};
+    controller.show();
+    const QStringList texts = shownTexts(controller);
+    EXPECT_TRUE(texts.contains("quillet --polish")) << qPrintable(texts.join(" | "));
+    EXPECT_TRUE(texts.contains("quillet --polish-now")) << qPrintable(texts.join(" | "));
+    EXPECT_TRUE(texts.filter(GetParam().place).size() == 1) << qPrintable(texts.join(" | "));
+    EXPECT_FALSE(controller.selectionRecorder().isVisible());
+    EXPECT_FALSE(controller.instantRecorder().isVisible());
+    for (const QPushButton* button : controller.window().findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isVisible()) << qPrintable(button->text());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, PreferencesWindowWithoutHotKeysTest,
+    testing::Values(BindingPlaceCase{"Gnome", "ubuntu:GNOME", "Custom Shortcuts"},
+                    BindingPlaceCase{"Kde", "KDE", "Add New \u2192 Command or Script"},
+                    BindingPlaceCase{"Sway", "sway", "bindsym Ctrl+Alt+p exec quillet --polish"},
+                    BindingPlaceCase{"Other", "Hyprland", "your desktop's keyboard settings"}),
+    [](const testing::TestParamInfo<BindingPlaceCase>& info) { return info.param.name; });
