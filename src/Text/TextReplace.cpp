@@ -168,16 +168,19 @@ void TextReplace::pasteReplace(const QString& text) {
         return;
     }
     log.info(QStringLiteral("Menu paste unavailable; trying synthesized Cmd+V"));
-    if (secureInput) {
-        // The keystroke would not arrive: the text stays on the clipboard to be pasted by hand,
-        // no longer lent.
-        log.error(QStringLiteral(
-            "Secure Input active: synthesized Cmd+V is blocked. Left text on clipboard."));
+    if (secureInput || !CommandKeystroke::canPost()) {
+        // The keystroke would not arrive, or cannot be made: the text stays on the clipboard to be
+        // pasted by hand, no longer lent.
+        log.error(secureInput
+                      ? QStringLiteral("Secure Input active: synthesized Cmd+V is blocked. Left "
+                                       "text on clipboard.")
+                      : QStringLiteral("This desktop takes no synthesized keys: Cmd+V cannot be "
+                                       "sent. Left text on clipboard."));
         loan->due = false;
         pasteboard.clearContents();
         pasteboard.setString(text);
-        if (onSecureInputBlocked)
-            onSecureInputBlocked();
+        if (const auto& tell = secureInput ? onSecureInputBlocked : onKeystrokesUnavailable)
+            tell();
         return;
     }
     log.info(QStringLiteral("Pasting via synthesized Cmd+V"));

@@ -23,6 +23,9 @@ public:
     // Runs once, before replace() returns, when the paste is not tried because the user's
     // clipboard could not be copied aside first (its owner does not answer).
     std::function<void()> onClipboardUnreadable;
+    // Runs once, before replace() returns, when the desktop takes no synthesized keys at all (a
+    // Wayland compositor) and the text is left on the clipboard for the user.
+    std::function<void()> onKeystrokesUnavailable;
 
     // How long the last replacement can be undone, in seconds.
     static constexpr double undoLifetime = 600;

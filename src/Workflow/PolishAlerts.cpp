@@ -76,6 +76,15 @@ Alert accessibilityNeeded() {
             {QStringLiteral("Open Settings"), QStringLiteral("Cancel")}};
 }
 
+Alert keystrokesUnavailable() {
+    return {QStringLiteral("Couldn't paste the polished text automatically"),
+            QStringLiteral("This desktop doesn't let apps type or paste on your behalf, and the "
+                           "app you were in doesn't take text from Quillet directly.\n\n") +
+                onClipboard,
+            AlertStyle::warning,
+            {}};
+}
+
 Alert secureInputBlocked() {
     return {QStringLiteral("Couldn't paste the polished text automatically"),
             QStringLiteral(

@@ -36,6 +36,8 @@ Alert undoFailed();
 // The guidance: "Open Settings" first where there is a setting to open.
 Alert accessibilityNeeded();
 Alert secureInputBlocked();
+// The desktop lets no application type or paste for another (a Wayland compositor).
+Alert keystrokesUnavailable();
 // None for `available`, which needs no guidance.
 std::optional<Alert> onDeviceModelGuidance(OnDeviceStatus status);
 // Whether the on-device guidance for `status` offers a setting to open: all but an unsupported

@@ -346,6 +346,7 @@ const std::shared_ptr<TextReplace>& PolishCoordinator::replacerInstance() {
                 self->notifySecureInputBlocked();
         };
         replacer->onClipboardUnreadable = [] { show(PolishAlerts::pasteWouldRiskClipboard()); };
+        replacer->onKeystrokesUnavailable = [] { show(PolishAlerts::keystrokesUnavailable()); };
     }
     return replacer;
 }

@@ -55,6 +55,13 @@ const Alert secureInputAlert{
     "prompt, a screen locker, or a virtual-machine or remote-desktop window that captured it.",
     AlertStyle::warning,
     {}};
+const Alert keystrokesUnavailableAlert{
+    "Couldn't paste the polished text automatically",
+    "This desktop doesn't let apps type or paste on your behalf, and the app you were in doesn't "
+    "take text from Quillet directly.\n\nThe polished text is on your clipboard - press Ctrl+V to "
+    "paste it.",
+    AlertStyle::warning,
+    {}};
 const Alert notEnabledGuidance{
     "Turn on Apple Intelligence",
     "Quillet rewrites your text on-device using Apple Intelligence, but it's currently turned "
@@ -417,17 +424,35 @@ TEST_F(PolishCoordinatorTest, TextHandedInWhileQuilletIsInFrontGoesBackToTheLast
     EXPECT_TRUE(messages("polish").empty()) << "handed-in text logs no trigger";
 }
 
-TEST_F(PolishCoordinatorTest, SecureInputLeavesTheTextOnTheClipboardAndSaysHowToPaste) {
+// Why no Ctrl+V can go out, and what the user is told.
+struct NoKeystrokeCase {
+    const char* name;
+    bool secureInput;
+    bool eventsUnavailable;
+    const Alert* alert;
+};
+
+class NoKeystroke : public PolishCoordinatorTest,
+                    public testing::WithParamInterface<NoKeystrokeCase> {};
+
+TEST_P(NoKeystroke, LeavesTheTextOnTheClipboardAndSaysHowToPaste) {
     field->setSettable("AXSelectedText", false);
-    desktop.input().setSecureInput(true);
+    desktop.input().setSecureInput(GetParam().secureInput);
+    desktop.input().setEventsUnavailable(GetParam().eventsUnavailable);
     coordinator.polishInstant();
     request(0).producer.yield("I have an apple.");
     request(0).producer.finish();
     queue().runUntilIdle();
 
-    EXPECT_EQ(alerts(), (std::vector<Alert>{secureInputAlert}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{*GetParam().alert}));
     EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, NoKeystroke,
+    testing::Values(NoKeystrokeCase{"SecureInput", true, false, &secureInputAlert},
+                    NoKeystrokeCase{"NoSynthesizedKeys", false, true, &keystrokesUnavailableAlert}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Undo Last Polish after an instant polish wrote "I have an apple." over the selection, as the
 // field stands when the user asks for it.

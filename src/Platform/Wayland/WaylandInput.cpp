@@ -16,5 +16,5 @@ std::optional<KeyEvent> WaylandInput::createKeyEvent(const std::shared_ptr<KeyEv
 void WaylandInput::post(const KeyEvent&) {}
 
 bool WaylandInput::isSecureInputEnabled() {
-    return true;
+    return false;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Synthesized keys in a Wayland session: a compositor delivers no client's made-up keystrokes to
-// another client's window, so none are made. Reported as the state in which synthesized keys do
-// not arrive, so that a paste that would need Ctrl+V leaves the rewrite on the clipboard for the
-// user instead of taking it back unpasted.
+// another client's window, so none are made (no event source), and a paste that would need Ctrl+V
+// leaves the rewrite on the clipboard for the user.
 
 #include "Platform/SyntheticInput.h"
 
@@ -14,6 +13,6 @@ public:
     std::optional<KeyEvent> createKeyEvent(const std::shared_ptr<KeyEventSource>& source,
                                            quint16 keyCode, bool keyDown) override;
     void post(const KeyEvent& event) override;
-    // True, always.
+    // False: no application holds the keyboard against the others here.
     bool isSecureInputEnabled() override;
 };
