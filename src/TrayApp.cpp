@@ -140,9 +140,11 @@ PlatformServices servicesForTheSession(const std::optional<WaylandSession::Globa
                                   : QStringLiteral("the compositor did not answer")));
         return WaylandDesktop::services();
     }
-    if (wayland && QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (wayland && QGuiApplication::platformName() == QLatin1String("xcb")) {
         log.info(QStringLiteral("Wayland session, running through XWayland: hot keys, keys sent "
                                 "and the clipboard reach only X11 windows"));
+        return LinuxDesktop::services(LinuxDesktop::Session::xwayland);
+    }
     return LinuxDesktop::services();
 }
 

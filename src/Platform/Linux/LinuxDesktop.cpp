@@ -1,6 +1,7 @@
 #include "Platform/Linux/LinuxDesktop.h"
 
 #include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/Linux/AtspiWorkspace.h"
 #include "Platform/Linux/LinuxLanguageModel.h"
 #include "Platform/Linux/LinuxScriptRunner.h"
 #include "Platform/Linux/QtAlerts.h"
@@ -24,12 +25,13 @@ PlatformServices servicesOfEverySession() {
     return services;
 }
 
-PlatformServices services() {
+PlatformServices services(Session session) {
     PlatformServices services = servicesOfEverySession();
     auto pasteboard = std::make_unique<QtPasteboard>();
     services.input = std::make_unique<XTestInput>(*pasteboard);
     services.pasteboard = std::move(pasteboard);
-    services.workspace = std::make_unique<X11Workspace>();
+    services.workspace = std::make_unique<X11Workspace>(
+        session == Session::xwayland ? std::make_unique<AtspiWorkspace>() : nullptr);
     services.hotKeys = std::make_unique<X11HotKeys>();
     return services;
 }

@@ -29,7 +29,8 @@ X11::WindowId windowOf(qint64 pid) {
 
 } // namespace
 
-X11Workspace::X11Workspace() {
+X11Workspace::X11Workspace(std::unique_ptr<Workspace> whenNoWindowIsActive)
+    : fallback(std::move(whenNoWindowIsActive)) {
     Display* connection = X11::display();
     if (!connection)
         return;
@@ -49,11 +50,17 @@ X11Workspace::~X11Workspace() {
 }
 
 ApplicationHandle X11Workspace::frontmostApplication() {
-    const X11::WindowId window = activeWindow();
-    return window ? X11Application::ofWindow(window) : nullptr;
+    if (const X11::WindowId window = activeWindow())
+        return X11Application::ofWindow(window);
+    return fallback ? fallback->frontmostApplication() : nullptr;
 }
 
 void X11Workspace::observeActivations(ActivationObserver observer) {
+    if (fallback)
+        fallback->observeActivations([this, observer](const ApplicationHandle& application) {
+            if (!activeWindow())
+                observer(application);
+        });
     observers.push_back(std::move(observer));
 }
 

@@ -1,18 +1,22 @@
 #pragma once
 // The workspace of an EWMH window manager: the frontmost application is the one owning
 // _NET_ACTIVE_WINDOW, activations are that property changing on the root window, and activating
-// asks the window manager as a pager would.
+// asks the window manager as a pager would. Under XWayland, where the property names no window
+// while a Wayland window has the focus, another workspace (accessibility's) may answer then.
 
 #include "Platform/Workspace.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 
+#include <memory>
 #include <vector>
 
 class X11Workspace final : public Workspace, private QAbstractNativeEventFilter {
 public:
-    X11Workspace();
+    // `whenNoWindowIsActive` answers for the frontmost application, and tells of activations too,
+    // while _NET_ACTIVE_WINDOW names no window.
+    explicit X11Workspace(std::unique_ptr<Workspace> whenNoWindowIsActive = nullptr);
     ~X11Workspace() override;
 
     ApplicationHandle frontmostApplication() override;
@@ -27,6 +31,7 @@ private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void activeWindowChanged();
 
+    std::unique_ptr<Workspace> fallback;
     std::vector<ActivationObserver> observers;
     qint64 lastActiveProcess = 0;
     QObject context; // runs the observers after the event that told of the change
