@@ -44,6 +44,17 @@ bool pressKeys(const QString& keys) {
            keyboard.write((keys + QLatin1Char('\n')).toUtf8()) > 0;
 }
 
+// True once a window of process `pid` is active: it has the keyboard.
+bool waitUntilActive(qint64 pid) {
+    return waitFor([pid] {
+        for (const DesktopWindows::Accessible& accessible : DesktopWindows::accessiblesOf(pid))
+            if (accessible.role == QLatin1String("frame") &&
+                accessible.states.contains(QStringLiteral("active")))
+                return true;
+        return false;
+    });
+}
+
 // Presses the button `name` of process `pid` as an assistive technology would.
 bool pressButton(qint64 pid, const QString& name) {
     QProcess press;
@@ -142,10 +153,14 @@ TEST_P(WaylandSessionTest, PolishShowsAFloatingPreviewWhoseReplaceWritesBack) {
             << panel->frame.x() << "," << panel->frame.y() << " " << panel->frame.width() << "x"
             << panel->frame.height();
     }
-    // Return where the compositor takes a keyboard, else the button as an assistive technology
-    // presses it.
-    ASSERT_TRUE(pressKeys(QStringLiteral("Return")) ||
-                pressButton(quillet.processId(), QStringLiteral("Replace")));
+    // Return where the compositor takes a keyboard, once the preview has it; else the button as an
+    // assistive technology presses it.
+    if (!qEnvironmentVariableIsEmpty("QUILLET_KEYBOARD")) {
+        ASSERT_TRUE(waitUntilActive(quillet.processId()));
+        ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+    } else {
+        ASSERT_TRUE(pressButton(quillet.processId(), QStringLiteral("Replace")));
+    }
     EXPECT_TRUE(editor.waitForText(replaced)) << qPrintable(quillet.log());
     report("--polish and Replace replaced the text", started);
 }
