@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QWindow>
 
 namespace {
 constexpr const char* activateEvent = "window:activate";
