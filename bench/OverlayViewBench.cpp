@@ -1,6 +1,6 @@
-// The preview card as the user watches a rewrite stream in: the cost of one snapshot into the open
-// card at 10 KB, from the stream to a laid-out card, and the frames drawn while 10 KB or 40 KB
-// arrives at 50 pieces a second.
+// The preview card as the user watches a rewrite stream in, its changes shown: the cost of one
+// snapshot into the open card at 10 KB, from the stream to a laid-out card, and the frames drawn
+// while 10 KB or 40 KB arrives at 50 pieces a second.
 
 #include "Overlay/OverlayController.h"
 #include "Overlay/OverlayViewModel.h"

@@ -38,7 +38,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://quillet.app/)
 # The libraries the program links come from dpkg-shlibdeps; Qt loads these at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qml6-module-qtquick, \
+# qt6-wayland is Qt's Wayland platform, which Quillet uses in a Wayland session.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-wayland, qml6-module-qtquick, \
 qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, \
 qml6-module-qtquick-templates, qml6-module-qtqml-workerscript")
 include(CPack)

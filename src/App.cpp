@@ -1,5 +1,7 @@
-// Process entry: `quillet polish` runs the terminal command, and `--help` and `--version` answer,
-// with Qt Core and Network alone: no display, no GUI library loaded. Anything else becomes the
+// Process entry: `quillet polish` runs the terminal command, `--help` and `--version` answer, and
+// `--polish` and `--polish-now` hand the flow on the selection to the running copy over the
+// session bus, with Qt Core, Network and D-Bus alone: no display, no GUI library loaded. Anything
+// else becomes the
 // tray application (TrayApp.cpp), installed as quillet-tray beside the program files, which this
 // process turns into in place, so its process id, its arguments and its D-Bus activation stay as
 // they were.
@@ -8,8 +10,10 @@
 #include "Settings/EngineProvider.h"
 #include "Settings/Settings.h"
 #include "Shell/PolishCommand.h"
+#include "Shell/TriggerCommand.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 
 #include <unistd.h>
 
@@ -24,20 +28,26 @@ namespace {
 
 constexpr int cannotStart = 1;
 
-const char* const helpText = R"(Usage: quillet [--help | --version]
+const char* const helpText = R"(Usage: quillet [--help | --version | --polish | --polish-now]
        quillet polish [--tone TONE] [--stream]
 
 Quillet polishes the text you have selected in any application. Started without arguments it
 runs in the system tray: select some text and press Ctrl+Alt+P to polish it in a preview, or
-Ctrl+Alt+Shift+P to replace it at once; the tray menu has the rest. Only one copy runs in a
-session. Other programs reach it on the session bus: service app.quillet.Quillet, object
-/app/quillet/Quillet, method app.quillet.Quillet.polishText with the text to polish.
+Ctrl+Alt+Shift+P to replace it at once; the tray menu has the rest. On a Wayland desktop, which
+lets no application grab keys, bind 'quillet --polish' and 'quillet --polish-now' to keys in the
+desktop's keyboard settings instead. Only one copy runs in a session. Other programs reach it on
+the session bus: service app.quillet.Quillet, object /app/quillet/Quillet, method
+app.quillet.Quillet.polishText with the text to polish, and polishSelection and
+polishSelectionNow to polish the current selection.
 
 Commands:
   polish          rewrite text read from standard input and print the result, without a
                   display or a window (see 'quillet polish --help')
 
 Options:
+  --polish        polish the current selection in a preview, as Ctrl+Alt+P does; starts
+                  Quillet first when it is not running
+  --polish-now    polish the current selection and replace it at once, as Ctrl+Alt+Shift+P does
   -h, --help      show this help
   -v, --version   show the version
 )";
@@ -47,6 +57,25 @@ int polishFromTerminal(int& argc, char* argv[]) {
     Platform::Scope desktop(CommandLineDesktop::services());
     const EngineProvider provider(Settings::shared());
     return PolishCommand::run(QCoreApplication::arguments().mid(2), provider, Settings::shared());
+}
+
+// `--polish` or `--polish-now`, which hand the flow to the running copy; none for other arguments.
+std::optional<ServicesBus::SelectionFlow> triggerOf(int argc, char* argv[]) {
+    if (argc != 2)
+        return std::nullopt;
+    if (std::strcmp(argv[1], "--polish") == 0)
+        return ServicesBus::SelectionFlow::preview;
+    if (std::strcmp(argv[1], "--polish-now") == 0)
+        return ServicesBus::SelectionFlow::replaceNow;
+    return std::nullopt;
+}
+
+// Starts this program again without arguments, as the tray application, when no copy runs.
+int triggerTheRunningCopy(int& argc, char* argv[], ServicesBus::SelectionFlow flow) {
+    QCoreApplication application(argc, argv);
+    Platform::Scope desktop(CommandLineDesktop::services());
+    return TriggerCommand::run(flow, QDBusConnection::sessionBus(),
+                               QCoreApplication::applicationFilePath());
 }
 
 // The answer to --help or --version, which need no display.
@@ -84,5 +113,7 @@ int main(int argc, char* argv[]) {
         return polishFromTerminal(argc, argv);
     if (const std::optional<int> status = answerWithoutDisplay(argc, argv))
         return *status;
+    if (const auto flow = triggerOf(argc, argv))
+        return triggerTheRunningCopy(argc, argv, *flow);
     return becomeTheTrayApp(argv);
 }

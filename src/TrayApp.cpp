@@ -1,8 +1,11 @@
-// The tray application, which `quillet` starts for everything but the terminal command: it opens
-// the display, installs the real desktop and runs once per session. Installed beside the program
-// files rather than on PATH, it takes only Qt's own options.
+// The tray application, which `quillet` starts for everything but the terminal commands: it opens
+// the display, installs the backend of the session it finds (Wayland or X11) and runs once per
+// session. Installed beside the program files rather than on PATH, it takes only Qt's own options.
 
+#include "Core/Log.h"
 #include "Platform/Linux/LinuxDesktop.h"
+#include "Platform/Wayland/WaylandDesktop.h"
+#include "Platform/Wayland/WaylandSession.h"
 #include "Settings/Settings.h"
 #include "Shell/AppDelegate.h"
 #include "Text/AppFocusTracker.h"
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,14 +114,53 @@ private:
     std::unique_ptr<QSocketNotifier> notifier;
 };
 
+// In a Wayland session Qt is asked for its Wayland connection first, which the Wayland backend
+// serves; the X11 one (XWayland) is the fallback. Answers what the compositor offers, asked before
+// Qt connects, or none outside a Wayland session.
+std::optional<WaylandSession::Globals> preferWayland() {
+    if (!WaylandSession::isWaylandSession())
+        return std::nullopt;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+    std::optional<WaylandSession::Globals> globals = WaylandSession::probe();
+    // Without a seat Qt's Wayland text input dereferences the seat it does not have as soon as a
+    // text field takes focus (weston's headless backend); there is no input method to miss then.
+    if (globals && !globals->seat && qEnvironmentVariableIsEmpty("QT_IM_MODULE"))
+        qputenv("QT_IM_MODULE", "none");
+    return globals;
+}
+
+// The backend for the display Qt connected to, said once in the log.
+PlatformServices servicesForTheSession(const std::optional<WaylandSession::Globals>& wayland) {
+    const Log::Channel& log = Log::startup();
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        log.info(QStringLiteral("Wayland session (%1); the application in front comes from "
+                                "accessibility, and no keys are sent to other windows")
+                     .arg(wayland ? WaylandSession::describe(*wayland)
+                                  : QStringLiteral("the compositor did not answer")));
+        return WaylandDesktop::services();
+    }
+    if (wayland && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        log.info(QStringLiteral("Wayland session, running through XWayland: hot keys, keys sent "
+                                "and the clipboard reach only X11 windows"));
+        return LinuxDesktop::services(LinuxDesktop::Session::xwayland);
+    }
+    return LinuxDesktop::services();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    const std::optional<WaylandSession::Globals> wayland = preferWayland();
     std::unique_ptr<QApplication> application;
     {
         const DisplayGuard guard;
         application = std::make_unique<QApplication>(argc, argv);
     }
+    // What Quillet starts (a settings program, a browser) chooses its own platform.
+    if (!platformChosen)
+        qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setOrganizationName(QStringLiteral("Quillet"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
@@ -137,7 +180,7 @@ int main(int argc, char* argv[]) {
     }
 
     const QuitOnSignals quitOnSignals;
-    Platform::Scope desktop(LinuxDesktop::services());
+    Platform::Scope desktop(servicesForTheSession(wayland));
     AppDelegate delegate(Settings::shared(), AppFocusTracker::shared());
     if (delegate.applicationDidFinishLaunching(QDBusConnection::sessionBus()) ==
         AppDelegate::Launch::alreadyRunning) {

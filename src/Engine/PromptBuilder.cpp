@@ -18,7 +18,8 @@ const QString tail = QStringLiteral(
 const QString leadIn =
     QStringLiteral("Rewrite this draft message, keeping it in the same language:\n\n");
 
-QString toneBlock(Tone tone) {
+// A built-in tone's own block.
+QString toneBlock(Tone::BuiltIn tone) {
     switch (tone) {
     case Tone::fixGrammar:
         return QStringLiteral(
@@ -51,8 +52,9 @@ QString toneBlock(Tone tone) {
 
 } // namespace
 
-QString instructions(Tone tone) {
-    return head + toneBlock(tone) + tail;
+QString instructions(const Tone& tone) {
+    // A custom instruction stands in the block's place; the rules around it stay.
+    return head + (tone.isCustom() ? tone.instruction() : toneBlock(*tone.builtIn())) + tail;
 }
 
 QString userPrompt(const QString& text) {

@@ -8,7 +8,8 @@
 
 namespace PromptBuilder {
 
-QString instructions(Tone tone);
+// The shared rules around the tone's own block, or a custom tone's instruction.
+QString instructions(const Tone& tone);
 // The fixed lead-in followed by the text exactly as given.
 QString userPrompt(const QString& text);
 

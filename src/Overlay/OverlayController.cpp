@@ -78,6 +78,10 @@ QSizeF OverlayPanel::fittingSize() const {
 
 void OverlayPanel::setContentSize(QSizeF size) {
     const QSize whole(int(std::ceil(size.width())), int(std::ceil(size.height())));
+    // A window of one fixed size is a dialog to tiling compositors (sway), which float it instead
+    // of giving it half the screen; the card sets its own size anyway.
+    view->setMinimumSize(whole);
+    view->setMaximumSize(whole);
     view->resize(whole);
     // A window that has never been shown gets no resize event to pass on to its content.
     if (QQuickItem* card = view->rootObject())

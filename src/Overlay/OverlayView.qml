@@ -2,6 +2,7 @@
 // Cancel, Regenerate and Replace actions. It keeps no state: everything comes from the view model,
 // and every control calls one of its operations.
 
+import QtQml.Models
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
@@ -16,6 +17,8 @@ Pane {
     readonly property bool showsError: viewModel.errorMessage !== undefined
     readonly property bool showsPlaceholder: !showsError && viewModel.polishedText === ""
                                              && viewModel.isWorking
+    readonly property bool showsChanges: !showsError && viewModel.showChanges
+                                         && viewModel.changes.length > 0
 
     // Colours and text styles from the palette and the application font, so the card follows the
     // desktop's light or dark theme.
@@ -29,12 +32,14 @@ Pane {
     readonly property real captionSize: font.pointSize * 0.92
     readonly property real caption2Size: font.pointSize * 0.85
 
-    readonly property var tones: [
-        { raw: "fixGrammar", title: "Fix Grammar", symbol: "checkmark.seal" },
-        { raw: "professional", title: "Professional", symbol: "briefcase" },
-        { raw: "friendly", title: "Friendly", symbol: "face.smiling" },
-        { raw: "concise", title: "Concise", symbol: "scissors" }
-    ]
+    // The built-in tones' symbols by raw value; the user's own tones share one.
+    readonly property var toneSymbols: ({
+        fixGrammar: "checkmark.seal", professional: "briefcase", friendly: "face.smiling",
+        concise: "scissors"
+    })
+    function toneSymbol(raw) {
+        return toneSymbols.hasOwnProperty(raw) ? toneSymbols[raw] : "text.bubble"
+    }
 
     // Text is kept at a contrast of 4.5:1 at least against what lies under it (WCAG AA), whatever
     // the theme's accent: `readable` moves a colour away from its neighbour in lightness until the
@@ -56,6 +61,36 @@ Pane {
         return result
     }
 
+    // What the rewrite changed, marked so that the marks do not rest on colour alone: an inserted
+    // or changed word is underlined on a tint, and a removed one leaves a short struck-through
+    // mark where it was. The tint keeps the text at 4.5:1, the mark at 4.5:1 against the card.
+    readonly property color insertionTint: Qt.tint(palette.window,
+                                                   Qt.rgba(accent.r, accent.g, accent.b, 0.22))
+    readonly property color insertionText: readable(primary, insertionTint)
+    readonly property color removalMark: readable(secondary, palette.window)
+    function escaped(text) {
+        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+    // The characters a piece takes in the marked text: its own, or the mark's.
+    function markedLength(piece) {
+        return piece.kind === "removed" ? 3 : piece.text.length
+    }
+    function changesMarkup(changes) {
+        let html = "<span style=\"white-space: pre-wrap\">"
+        for (const piece of changes) {
+            if (piece.kind === "kept")
+                html += escaped(piece.text)
+            else if (piece.kind === "inserted")
+                html += "<span style=\"text-decoration: underline; background-color: "
+                        + insertionTint + "; color: " + insertionText + "\">"
+                        + escaped(piece.text) + "</span>"
+            else
+                html += "<span style=\"text-decoration: line-through; color: " + removalMark
+                        + "\">\u2009\u2009\u2009</span>"
+        }
+        return html + "</span>"
+    }
+
     // The card's keyboard rule: Escape always cancels; Return and Enter accept only while Replace
     // can be pressed. The window's shortcuts and the focused text areas both come here.
     function pressKey(key) {
@@ -63,6 +98,12 @@ Pane {
             viewModel.cancel()
         else if (replace.enabled)
             viewModel.accept()
+    }
+    // The digits 1 to 9 pick the tones in row order.
+    function pickTone(number) {
+        const tones = viewModel.tones
+        if (number >= 1 && number <= tones.length)
+            viewModel.selectTone(tones[number - 1].raw)
     }
 
     width: 480
@@ -96,6 +137,10 @@ Pane {
         readonly property int longText: 10000
         property alias textColor: body.color
         property alias selectable: body.selectByMouse
+        // When not empty, the pieces of `text` with its changes (the view model's `changes`),
+        // shown marked in its place. Like a growing text, a piece list that keeps its beginning
+        // is changed only from where it differs, so a streaming rewrite shapes only its end.
+        property var changes: []
         property real minimumHeight: 0
         property real maximumHeight: Infinity
         readonly property bool overflows: body.implicitHeight > height
@@ -108,7 +153,18 @@ Pane {
         ScrollBar.vertical.policy: overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-        onTextChanged: {
+        onTextChanged: refresh()
+        onChangesChanged: refresh()
+
+        function refresh() {
+            if (changes.length > 0) {
+                mark()
+                return
+            }
+            if (body.textFormat !== TextEdit.PlainText) {
+                body.textFormat = TextEdit.PlainText
+                body.shown = ""
+            }
             const shown = body.shown
             const next = text
             if (shown === "" || !next.startsWith(shown)) {
@@ -122,6 +178,47 @@ Pane {
             }
             body.shown = next
         }
+        function mark() {
+            if (body.textFormat !== TextEdit.RichText) {
+                body.text = ""
+                body.textFormat = TextEdit.RichText
+                body.shownChanges = []
+            }
+            const shown = body.shownChanges
+            const next = changes
+            // As with plain text, a text that grows past `longText` is given once in full.
+            const length = next.reduce((sum, piece) => sum + card.markedLength(piece), 0)
+            if (body.length <= longText && length > longText) {
+                const selectionStart = body.selectionStart, selectionEnd = body.selectionEnd
+                body.text = card.changesMarkup(next)
+                body.select(selectionStart, selectionEnd)
+                body.shownChanges = Array.from(next)
+                return
+            }
+            const same = (a, b) => a.kind === b.kind && a.text === b.text
+            // The pieces kept at the start and at the end, and the shown stretch between them.
+            let first = 0, start = 0
+            while (first < shown.length && first < next.length && same(shown[first], next[first]))
+                start += card.markedLength(shown[first++])
+            let last = 0, end = body.length
+            while (last < shown.length - first && last < next.length - first
+                   && same(shown[shown.length - 1 - last], next[next.length - 1 - last]))
+                end -= card.markedLength(shown[shown.length - 1 - last++])
+            const rest = next.slice(first, next.length - last)
+            // A piece that only grew keeps what is shown of it: a streaming rewrite's last piece.
+            if (last === 0 && first < shown.length && rest.length > 0
+                    && shown[first].kind === rest[0].kind && shown[first].kind !== "removed"
+                    && rest[0].text.startsWith(shown[first].text)) {
+                start += shown[first].text.length
+                rest[0] = { kind: rest[0].kind, text: rest[0].text.substring(shown[first].text.length) }
+            }
+            if (start < end)
+                body.remove(start, end)
+            if (rest.length > 0)
+                body.insert(start, card.changesMarkup(rest))
+            // A copy: the list handed in may be the view model's own, which changes in place.
+            body.shownChanges = Array.from(next)
+        }
 
         // The scroll view watches the implicit width of its child; were that the text, every
         // change would lay the whole text out twice more to find its unwrapped width.
@@ -132,8 +229,9 @@ Pane {
             TextEdit {
                 id: body
 
-                // The text as last given to the area.
+                // The text, or the pieces, as last given to the area.
                 property var shown: ""
+                property var shownChanges: []
 
                 objectName: area.objectName + ".body"
 
@@ -149,14 +247,24 @@ Pane {
                 // Screen readers read the draft and the rewrite like any other text.
                 Accessible.role: Accessible.EditableText
                 Accessible.readOnly: true
+                // The rewrite as it is, without the marks.
+                Accessible.name: area.text
                 // A focused text area takes these keys before the window's shortcuts see them.
                 Keys.onEscapePressed: card.pressKey(Qt.Key_Escape)
                 Keys.onReturnPressed: card.pressKey(Qt.Key_Return)
                 Keys.onEnterPressed: card.pressKey(Qt.Key_Enter)
-                Component.onCompleted: {
-                    text = area.text
-                    shown = area.text
+                // …and the digits, and Ctrl+C while nothing in it is selected.
+                Keys.onPressed: event => {
+                    if (event.key >= Qt.Key_1 && event.key <= Qt.Key_9
+                            && event.modifiers === Qt.NoModifier) {
+                        card.pickTone(event.key - Qt.Key_0)
+                        event.accepted = true
+                    } else if (event.matches(StandardKey.Copy) && selectedText === "") {
+                        card.viewModel.copy()
+                        event.accepted = true
+                    }
                 }
+                Component.onCompleted: area.refresh()
             }
         }
     }
@@ -192,12 +300,14 @@ Pane {
             }
         }
 
-        RowLayout {
+        // The tones in a row that wraps once the user's own no longer fit beside the four.
+        Flow {
+            objectName: "tones"
             Layout.fillWidth: true
             spacing: 8
 
             Repeater {
-                model: card.tones
+                model: card.viewModel.tones
 
                 Button {
                     id: toneButton
@@ -212,7 +322,7 @@ Pane {
 
                     objectName: "tone." + modelData.raw
                     text: modelData.title
-                    icon.source: "symbols/" + modelData.symbol + ".svg"
+                    icon.source: "symbols/" + card.toneSymbol(modelData.raw) + ".svg"
                     icon.color: foreground
                     icon.width: 14
                     icon.height: 14
@@ -228,9 +338,6 @@ Pane {
                     }
                     onClicked: card.viewModel.selectTone(modelData.raw)
                 }
-            }
-            Item {
-                Layout.fillWidth: true
             }
         }
 
@@ -263,6 +370,7 @@ Pane {
             spacing: 4
 
             RowLayout {
+                Layout.fillWidth: true
                 spacing: 6
 
                 Label {
@@ -279,6 +387,18 @@ Pane {
                     Layout.preferredWidth: polishedCaption.implicitHeight
                     Layout.preferredHeight: polishedCaption.implicitHeight
                 }
+                Item {
+                    Layout.fillWidth: true
+                }
+                CheckBox {
+                    objectName: "showChanges"
+                    text: "Show changes"
+                    checked: card.viewModel.showChanges
+                    font.pointSize: card.caption2Size
+                    padding: 0
+                    palette.windowText: card.secondary
+                    onToggled: card.viewModel.showChanges = checked
+                }
             }
             ScrollingText {
                 objectName: "polishedText"
@@ -287,6 +407,7 @@ Pane {
                 text: card.showsError ? card.viewModel.errorMessage
                                       : card.showsPlaceholder ? "Polishing…"
                                                               : card.viewModel.polishedText
+                changes: card.showsChanges ? card.viewModel.changes : []
                 textColor: card.showsError ? card.errorColor
                                            : card.showsPlaceholder ? card.tertiary : card.primary
                 selectable: !card.showsError && !card.showsPlaceholder
@@ -301,6 +422,9 @@ Pane {
                 objectName: "cancel"
                 text: "Cancel"
                 onClicked: card.viewModel.cancel()
+                // Qt Quick's own press action reaches no Controls button (Qt 6.4): an assistive
+                // technology presses through these.
+                Accessible.onPressAction: clicked()
             }
             Item {
                 Layout.fillWidth: true
@@ -312,6 +436,13 @@ Pane {
                 icon.color: palette.buttonText
                 enabled: !card.viewModel.isWorking
                 onClicked: card.viewModel.run()
+                Accessible.onPressAction: if (enabled) clicked()
+            }
+            Button {
+                objectName: "copy"
+                text: "Copy"
+                enabled: card.viewModel.canAccept
+                onClicked: card.viewModel.copy()
             }
             Button {
                 id: replace
@@ -339,7 +470,17 @@ Pane {
                 }
                 enabled: card.viewModel.canAccept
                 onClicked: card.viewModel.accept()
+                Accessible.onPressAction: if (enabled) clicked()
             }
+        }
+
+        Label {
+            objectName: "hint"
+            Layout.fillWidth: true
+            text: "Return replaces · Esc closes · 1–9 pick a tone · Ctrl+C copies"
+            font.pointSize: card.caption2Size
+            color: card.secondary
+            horizontalAlignment: Text.AlignHCenter
         }
     }
 
@@ -350,5 +491,18 @@ Pane {
     Shortcut {
         sequences: ["Return", "Enter"]
         onActivated: card.pressKey(Qt.Key_Return)
+    }
+    // A text area with a selection copies that selection instead.
+    Shortcut {
+        sequences: [StandardKey.Copy]
+        onActivated: card.viewModel.copy()
+    }
+    Instantiator {
+        model: 9
+        delegate: Shortcut {
+            required property int index
+            sequence: String(index + 1)
+            onActivated: card.pickTone(index + 1)
+        }
     }
 }

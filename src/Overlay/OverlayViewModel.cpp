@@ -2,12 +2,15 @@
 
 #include "Engine/PolishEngine.h"
 #include "Engine/SnapshotCleaner.h"
+#include "Overlay/WordDiff.h"
 #include "Platform/MainQueue.h"
+#include "Platform/Pasteboard.h"
 #include "Platform/Platform.h"
 #include "Settings/EngineProvider.h"
 
 #include <QPointer>
 
+#include <algorithm>
 #include <type_traits>
 
 // One run: whether it was cancelled and, once its engine has been chosen, the engine and its
@@ -27,9 +30,13 @@ struct OverlayViewModel::Run {
 };
 
 OverlayViewModel::OverlayViewModel(QString originalText, Tone tone,
-                                   std::shared_ptr<EngineProvider> engineProvider)
-    : original(std::move(originalText)), currentTone(tone),
-      engineProvider(std::move(engineProvider)) {}
+                                   std::shared_ptr<EngineProvider> engineProvider,
+                                   std::vector<Tone> customTones)
+    : original(std::move(originalText)), currentTone(std::move(tone)),
+      toneList(Tones::all.begin(), Tones::all.end()), engineProvider(std::move(engineProvider)) {
+    toneList.insert(toneList.end(), std::make_move_iterator(customTones.begin()),
+                    std::make_move_iterator(customTones.end()));
+}
 
 // Dropping the last run's stream cancels the engine's work.
 OverlayViewModel::~OverlayViewModel() = default;
@@ -40,6 +47,8 @@ void OverlayViewModel::run() {
     update(polished, QString(), &OverlayViewModel::polishedTextChanged);
     update(error, std::nullopt, &OverlayViewModel::errorMessageChanged);
     update(working, true, &OverlayViewModel::isWorkingChanged);
+    changesDeferred = false;
+    updateChanges();
 
     auto run = std::make_shared<Run>();
     task = run;
@@ -49,7 +58,8 @@ void OverlayViewModel::run() {
     });
 }
 
-void OverlayViewModel::begin(const std::shared_ptr<Run>& run, const QString& text, Tone tone) {
+void OverlayViewModel::begin(const std::shared_ptr<Run>& run, const QString& text,
+                             const Tone& tone) {
     engineProvider->currentEngine(
         [self = QPointer(this), run, text, tone](std::unique_ptr<PolishEngine> chosen) {
             if (!self || run->cancelled)
@@ -66,19 +76,91 @@ void OverlayViewModel::consume(Run& run) {
     // Every snapshot is the whole rewrite so far: each one replaces what is shown.
     connect(&stream, &EngineStream::element, this, [this, &run](const QString& snapshot) {
         update(polished, run.cleaner.clean(snapshot), &OverlayViewModel::polishedTextChanged);
+        scheduleChanges();
     });
-    connect(&stream, &EngineStream::finished, this,
-            [this] { update(working, false, &OverlayViewModel::isWorkingChanged); });
+    connect(&stream, &EngineStream::finished, this, [this] {
+        update(working, false, &OverlayViewModel::isWorkingChanged);
+        updateChanges();
+    });
     // A cancellation is never shown. One that reaches this run did not come from it, so the run
     // still ends rather than spinning on.
     connect(&stream, &EngineStream::failed, this, [this](const ErrorPtr& failure) {
         if (std::optional<QString> message = userFacingMessage(*failure))
             update(error, std::move(message), &OverlayViewModel::errorMessageChanged);
         update(working, false, &OverlayViewModel::isWorkingChanged);
+        updateChanges();
     });
 }
 
-void OverlayViewModel::select(Tone tone) {
+void OverlayViewModel::setShowChanges(bool shown) {
+    if (shown == changesShown)
+        return;
+    changesShown = shown;
+    emit showChangesChanged();
+    updateChanges();
+    if (auto remember = onShowChangesChanged)
+        remember(shown);
+}
+
+void OverlayViewModel::scheduleChanges() {
+    if (!changesShown || changesPending || changesDeferred)
+        return;
+    const double wait = changesComputedAt + changesInterval - Platform::mainQueue().now();
+    if (wait <= 0) {
+        updateChanges();
+        return;
+    }
+    changesPending = true;
+    Platform::mainQueue().postAfter(wait, [self = QPointer(this)] {
+        if (!self)
+            return;
+        self->changesPending = false;
+        self->scheduleChanges();
+    });
+}
+
+void OverlayViewModel::updateChanges() {
+    changesComputedAt = Platform::mainQueue().now();
+    QVariantList pieces;
+    if (changesShown && !polished.isEmpty() && !(working && changesDeferred)) {
+        // A rewrite half-way through is compared with about as much of the original, so that the
+        // rest, not yet rewritten, does not stand as one long removal the search must go round.
+        const QString compared =
+            working ? original.first(
+                          std::min(original.size(), polished.size() + polished.size() / 4 + 200))
+                    : original;
+        const WordDiff::Result diff = WordDiff::compare(compared, polished);
+        if (working && diff.rewriteWords > largestStreamedChanges) {
+            changesDeferred = true;
+        } else {
+            const auto piece = [&](const QString& text, qsizetype from, qsizetype length,
+                                   const char* kind) {
+                if (length > 0)
+                    pieces.append(QVariantMap{{QStringLiteral("text"), text.sliced(from, length)},
+                                              {QStringLiteral("kind"), QString::fromLatin1(kind)}});
+            };
+            qsizetype kept = 0;
+            for (const WordDiff::Hunk& hunk : diff.hunks) {
+                piece(polished, kept, hunk.rewriteStart - kept, "kept");
+                // While the rewrite streams, the original's end has not been rewritten yet rather
+                // than removed.
+                const bool atEnd = hunk.rewriteStart + hunk.rewriteLength == polished.size() &&
+                                   hunk.originalStart + hunk.originalLength == compared.size();
+                if (!(working && atEnd))
+                    piece(compared, hunk.originalStart, hunk.originalLength, "removed");
+                piece(polished, hunk.rewriteStart, hunk.rewriteLength, "inserted");
+                kept = hunk.rewriteStart + hunk.rewriteLength;
+            }
+            piece(polished, kept, polished.size() - kept, "kept");
+        }
+    }
+    if (pieces == changeList)
+        return;
+    changeList = std::move(pieces);
+    emit changesChanged();
+}
+
+void OverlayViewModel::select(const Tone& tone) {
     if (tone == currentTone && !error)
         return;
     update(currentTone, tone, &OverlayViewModel::toneChanged);
@@ -86,8 +168,9 @@ void OverlayViewModel::select(Tone tone) {
 }
 
 void OverlayViewModel::selectTone(const QString& rawValue) {
-    if (std::optional<Tone> tone = Tones::fromRawValue(rawValue))
-        select(*tone);
+    for (const Tone& tone : toneList)
+        if (Tones::rawValue(tone) == rawValue)
+            return select(tone);
 }
 
 void OverlayViewModel::accept() {
@@ -107,8 +190,25 @@ void OverlayViewModel::cancel() {
         cancelled();
 }
 
+void OverlayViewModel::copy() {
+    if (!canAccept())
+        return;
+    Pasteboard& pasteboard = Platform::pasteboard();
+    pasteboard.clearContents();
+    pasteboard.setString(polished);
+    cancel();
+}
+
 QString OverlayViewModel::toneRawValue() const {
     return Tones::rawValue(currentTone);
+}
+
+QVariantList OverlayViewModel::toneChoices() const {
+    QVariantList choices;
+    for (const Tone& tone : toneList)
+        choices.append(QVariantMap{{QStringLiteral("raw"), Tones::rawValue(tone)},
+                                   {QStringLiteral("title"), Tones::title(tone)}});
+    return choices;
 }
 
 QVariant OverlayViewModel::errorMessageValue() const {

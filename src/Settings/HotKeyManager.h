@@ -33,6 +33,9 @@ public:
     // Whether pressing a shortcut with `modifiers` (hot-key bits) also switches the keyboard
     // layout on this desktop.
     static bool switchesLayout(quint32 modifiers);
+    // Whether the desktop lets this application have hot keys at all; where it does not (a Wayland
+    // compositor), the desktop's own key bindings run Quillet's command-line triggers instead.
+    bool desktopOffersHotKeys() const { return eventHandlerRef != nullptr; }
 
     // Registers the combination (hot-key modifier bits) to run `handler`. A combination the desktop
     // refuses is not reported; it simply never fires.

@@ -1,22 +1,22 @@
 #include "Settings/PreferencesWindowController.h"
 
+#include "Settings/CentredWindow.h"
 #include "Settings/HotKeyManager.h"
 #include "Settings/Settings.h"
 #include "Settings/ShortcutRecorderButton.h"
 
+#include <QFontDatabase>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
 
-constexpr QSize windowSize(460, 240);
+constexpr QSize windowSize(460, 280);
 constexpr int margin = 24;
 constexpr int stackSpacing = 16;
 constexpr int gridToExplanationSpacing = 8;
@@ -35,6 +35,52 @@ QLabel* label(const QString& text, qreal pointSize, bool bold) {
     return created;
 }
 
+QLabel* secondaryLabel(const QString& text) {
+    QLabel* created = label(text, 11, false);
+    created->setWordWrap(true);
+    QPalette secondary = created->palette();
+    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
+    created->setPalette(secondary);
+    return created;
+}
+
+// Rows of a label and its control.
+QGridLayout* formLayout(QWidget* grid) {
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(gridSpacing);
+    layout->setVerticalSpacing(gridSpacing);
+    return layout;
+}
+
+// Top to bottom from the top edge, views on the leading edge; nothing holds the bottom. The
+// heading and the grid come first.
+QVBoxLayout* stackFromTop(QWidget& window, QLabel* heading, QWidget* grid) {
+    auto* stack = new QVBoxLayout(&window);
+    stack->setContentsMargins(margin, margin, margin, 0);
+    stack->setSpacing(0);
+    stack->addWidget(heading, 0, Qt::AlignLeft);
+    stack->addSpacing(stackSpacing);
+    stack->addWidget(grid, 0, Qt::AlignLeft);
+    return stack;
+}
+
+// Where the desktop of this session binds a key to a command.
+QString bindingPlace() {
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper().split(u':', Qt::SkipEmptyParts);
+    if (desktops.contains(QLatin1String("GNOME")))
+        return QStringLiteral("In Settings \u2192 Keyboard \u2192 View and Customize Shortcuts "
+                              "\u2192 Custom Shortcuts, add one for each command.");
+    if (desktops.contains(QLatin1String("KDE")))
+        return QStringLiteral("In System Settings \u2192 Shortcuts, choose Add New \u2192 Command "
+                              "or Script for each command.");
+    if (desktops.contains(QLatin1String("SWAY")))
+        return QStringLiteral("In sway's configuration, add a line for each, such as: "
+                              "bindsym Ctrl+Alt+p exec quillet --polish");
+    return QStringLiteral("Bind each command to a key in your desktop's keyboard settings.");
+}
+
 } // namespace
 
 PreferencesWindowController& PreferencesWindowController::shared() {
@@ -47,28 +93,29 @@ PreferencesWindowController::PreferencesWindowController(Settings& settings)
     : settings(settings), shortcutsWindow(std::make_unique<QWidget>(nullptr, Qt::Window)),
       selection(new ShortcutRecorderButton(shortcutsWindow.get())),
       instant(new ShortcutRecorderButton(shortcutsWindow.get())),
+      undo(new ShortcutRecorderButton(shortcutsWindow.get())),
       selectionNote(new QLabel(layoutNote, shortcutsWindow.get())),
-      instantNote(new QLabel(layoutNote, shortcutsWindow.get())) {
+      instantNote(new QLabel(layoutNote, shortcutsWindow.get())),
+      undoNote(new QLabel(layoutNote, shortcutsWindow.get())) {
     // Titled and closable only: no minimise or maximise button, and a fixed size.
     shortcutsWindow->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                     Qt::WindowCloseButtonHint);
     shortcutsWindow->setFixedSize(windowSize);
     shortcutsWindow->setWindowTitle(QStringLiteral("Quillet Shortcuts"));
-    buildUI();
+    if (const HotKeyManager* hotKeys = HotKeyManager::shared();
+        hotKeys && !hotKeys->desktopOffersHotKeys())
+        buildCommandsUI();
+    else
+        buildUI();
 }
 
 PreferencesWindowController::~PreferencesWindowController() = default;
 
 void PreferencesWindowController::buildUI() {
     QLabel* heading = label(QStringLiteral("Global shortcuts"), 14, true);
-    QLabel* explanation = label(
+    QLabel* explanation = secondaryLabel(
         QStringLiteral("Click a field and press a new combination. It must include Ctrl, "
-                       "Alt or Super. Press Esc to cancel or Delete to keep the current one."),
-        11, false);
-    explanation->setWordWrap(true);
-    QPalette secondary = explanation->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-    explanation->setPalette(secondary);
+                       "Alt or Super. Press Esc to cancel or Delete to keep the current one."));
 
     const QPointer<PreferencesWindowController> self(this);
     selection->onChange = [self](const KeyboardShortcut& shortcut) {
@@ -83,14 +130,17 @@ void PreferencesWindowController::buildUI() {
         self->settings.setInstantShortcut(shortcut);
         self->showLayoutNotes();
     };
-    selection->setFixedWidth(recorderWidth);
-    instant->setFixedWidth(recorderWidth);
+    undo->onChange = [self](const KeyboardShortcut& shortcut) {
+        if (!self)
+            return;
+        self->settings.setUndoShortcut(shortcut);
+        self->showLayoutNotes();
+    };
+    for (ShortcutRecorderButton* recorder : {selection, instant, undo})
+        recorder->setFixedWidth(recorderWidth);
 
     auto* grid = new QWidget;
-    auto* gridLayout = new QGridLayout(grid);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->setHorizontalSpacing(gridSpacing);
-    gridLayout->setVerticalSpacing(gridSpacing);
+    auto* gridLayout = formLayout(grid);
     gridLayout->addWidget(new QLabel(QStringLiteral("Polish & preview:")), 0, 0, Qt::AlignRight);
     gridLayout->addWidget(selection, 0, 1);
     gridLayout->addWidget(selectionNote, 1, 1);
@@ -98,7 +148,10 @@ void PreferencesWindowController::buildUI() {
                           Qt::AlignRight);
     gridLayout->addWidget(instant, 2, 1);
     gridLayout->addWidget(instantNote, 3, 1);
-    for (QLabel* note : {selectionNote, instantNote}) {
+    gridLayout->addWidget(new QLabel(QStringLiteral("Undo last polish:")), 4, 0, Qt::AlignRight);
+    gridLayout->addWidget(undo, 4, 1);
+    gridLayout->addWidget(undoNote, 5, 1);
+    for (QLabel* note : {selectionNote, instantNote, undoNote}) {
         note->setWordWrap(true);
         note->setFixedWidth(recorderWidth);
         note->hide();
@@ -107,13 +160,7 @@ void PreferencesWindowController::buildUI() {
     auto* restore = new QPushButton(QStringLiteral("Restore Defaults"));
     connect(restore, &QPushButton::clicked, this, &PreferencesWindowController::restoreDefaults);
 
-    // Top to bottom from the top edge, views on the leading edge; nothing holds the bottom.
-    auto* stack = new QVBoxLayout(shortcutsWindow.get());
-    stack->setContentsMargins(margin, margin, margin, 0);
-    stack->setSpacing(0);
-    stack->addWidget(heading, 0, Qt::AlignLeft);
-    stack->addSpacing(stackSpacing);
-    stack->addWidget(grid, 0, Qt::AlignLeft);
+    QVBoxLayout* stack = stackFromTop(*shortcutsWindow, heading, grid);
     stack->addSpacing(gridToExplanationSpacing);
     stack->addWidget(explanation);
     stack->addSpacing(stackSpacing);
@@ -121,20 +168,44 @@ void PreferencesWindowController::buildUI() {
     stack->addStretch();
 }
 
+void PreferencesWindowController::buildCommandsUI() {
+    // Nothing to record: the recorders stay out of sight.
+    for (ShortcutRecorderButton* recorder : {selection, instant, undo})
+        recorder->hide();
+    QLabel* heading = label(QStringLiteral("Keyboard shortcuts"), 14, true);
+    QLabel* explanation = secondaryLabel(
+        QStringLiteral("This desktop lets no application set its own global shortcuts. Bind "
+                       "these commands to keys instead. ") +
+        bindingPlace() + QStringLiteral(" Undo Last Polish is in the tray menu."));
+
+    auto* grid = new QWidget;
+    auto* gridLayout = formLayout(grid);
+    const auto addCommand = [gridLayout](int row, const QString& flow, const QString& command) {
+        gridLayout->addWidget(new QLabel(flow), row, 0, Qt::AlignRight);
+        auto* shown = new QLabel(command);
+        // Selectable, so it can be copied into the desktop's settings.
+        shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        shown->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        gridLayout->addWidget(shown, row, 1);
+    };
+    addCommand(0, QStringLiteral("Polish & preview:"), QStringLiteral("quillet --polish"));
+    addCommand(1, QStringLiteral("Polish & replace now:"), QStringLiteral("quillet --polish-now"));
+
+    QVBoxLayout* stack = stackFromTop(*shortcutsWindow, heading, grid);
+    stack->addSpacing(stackSpacing);
+    stack->addWidget(explanation);
+    stack->addStretch();
+}
+
 void PreferencesWindowController::show() {
     showStoredShortcuts();
-    // Centred once shown, when the size of the window manager's frame is known.
-    shortcutsWindow->show();
-    QRect frame = shortcutsWindow->frameGeometry();
-    frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
-    shortcutsWindow->move(frame.topLeft());
-    shortcutsWindow->raise();
-    shortcutsWindow->activateWindow();
+    CentredWindow::show(*shortcutsWindow);
 }
 
 void PreferencesWindowController::restoreDefaults() {
     settings.setSelectionShortcut(Settings::defaultSelectionShortcut);
     settings.setInstantShortcut(Settings::defaultInstantShortcut);
+    settings.setUndoShortcut(Settings::defaultUndoShortcut);
     showStoredShortcuts();
 }
 
@@ -143,6 +214,8 @@ void PreferencesWindowController::showStoredShortcuts() {
     selection->updateTitle();
     instant->shortcut = settings.instantShortcut();
     instant->updateTitle();
+    undo->shortcut = settings.undoShortcut();
+    undo->updateTitle();
     showLayoutNotes();
 }
 
@@ -151,6 +224,7 @@ void PreferencesWindowController::showLayoutNotes() {
         HotKeyManager::switchesLayout(settings.selectionShortcut().carbonModifiers));
     instantNote->setVisible(
         HotKeyManager::switchesLayout(settings.instantShortcut().carbonModifiers));
+    undoNote->setVisible(HotKeyManager::switchesLayout(settings.undoShortcut().carbonModifiers));
     // The window keeps its size unless a note needs more.
     shortcutsWindow->setFixedSize(
         windowSize.width(),

@@ -1,7 +1,8 @@
 #pragma once
-// The "Quillet Shortcuts" window, where the two global shortcuts are changed: a recorder for each,
-// saved through Settings as soon as it is recorded, and Restore Defaults. One window for the whole
-// run; closing it only hides it.
+// The "Quillet Shortcuts" window, where the three global shortcuts are changed: a recorder for
+// each, saved through Settings as soon as it is recorded, and Restore Defaults. On a desktop that
+// lets no application have hot keys, it shows instead the two commands to bind and where the
+// desktop binds them. One window for the whole run; closing it only hides it.
 
 #include <QObject>
 
@@ -24,23 +25,27 @@ public:
 
     // Shows the window with the stored shortcuts, centred and in front.
     void show();
-    // Stores both default shortcuts (one change notification each) and shows them.
+    // Stores every default shortcut (one change notification each) and shows them.
     void restoreDefaults();
 
     QWidget& window() const { return *shortcutsWindow; }
     ShortcutRecorderButton& selectionRecorder() const { return *selection; }
     ShortcutRecorderButton& instantRecorder() const { return *instant; }
+    ShortcutRecorderButton& undoRecorder() const { return *undo; }
 
 private:
     void buildUI();
+    void buildCommandsUI();
     void showStoredShortcuts();
     // Shows the note under each shortcut that also switches the keyboard layout, and makes room.
     void showLayoutNotes();
 
     Settings& settings;
     std::unique_ptr<QWidget> shortcutsWindow;
-    ShortcutRecorderButton* selection; // both owned by the window
+    ShortcutRecorderButton* selection; // all owned by the window
     ShortcutRecorderButton* instant;
+    ShortcutRecorderButton* undo;
     QLabel* selectionNote; // likewise
     QLabel* instantNote;
+    QLabel* undoNote;
 };

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -18,10 +19,16 @@ const QString engineChoiceKey = QStringLiteral("engineChoice");
 const QString defaultToneKey = QStringLiteral("defaultTone");
 const QString ollamaBaseURLKey = QStringLiteral("ollamaBaseURL");
 const QString ollamaModelKey = QStringLiteral("ollamaModel");
+const QString customTonesGroup = QStringLiteral("CustomTones");
+const QString nameKey = QStringLiteral("name");
+const QString instructionKey = QStringLiteral("instruction");
+const QString showChangesKey = QStringLiteral("showChanges");
 const QString selectionKeyCodeKey = QStringLiteral("polishSelectionKeyCode");
 const QString selectionModifiersKey = QStringLiteral("polishSelectionModifiers");
 const QString instantKeyCodeKey = QStringLiteral("polishInstantKeyCode");
 const QString instantModifiersKey = QStringLiteral("polishInstantModifiers");
+const QString undoKeyCodeKey = QStringLiteral("undoPolishKeyCode");
+const QString undoModifiersKey = QStringLiteral("undoPolishModifiers");
 
 // A stored string, or nothing when the key is absent or holds another kind of value.
 std::optional<QString> storedString(const QSettings& store, const QString& key) {
@@ -55,17 +62,26 @@ constexpr qint64 largestFile = 64 * 1024;
 // Qt's INI reader decodes a value written "@Variant(...)" as a serialized Qt value, and a few
 // crafted bytes there make it allocate gigabytes. A file that could spell that out, directly or
 // through an escape (a value Quillet writes never needs one), is not read at all.
+const QRegularExpression& hazard() {
+    static const QRegularExpression pattern(QStringLiteral(R"(Variant\(|\\[xX0-7])"));
+    return pattern;
+}
+
 bool isSafeToRead(const QString& path) {
     QFile file(path);
     if (!file.exists())
         return true;
     if (file.size() > largestFile || !file.open(QIODevice::ReadOnly))
         return false;
-    static const QRegularExpression hazard(QStringLiteral(R"(Variant\(|\\[xX0-7])"));
-    return !QString::fromUtf8(file.readAll()).contains(hazard);
+    return !QString::fromUtf8(file.readAll()).contains(hazard());
 }
 
 } // namespace
+
+bool Settings::canHold(const QString& text) {
+    // Written as it is (a backslash only doubled), so the whole file's check applies to it.
+    return !text.contains(hazard());
+}
 
 Settings& Settings::shared() {
     static Settings settings;
@@ -120,11 +136,75 @@ void Settings::setEngineChoice(EngineChoice choice) {
 }
 
 Tone Settings::defaultTone() const {
-    return Tones::fromRawValue(string(defaultToneKey, {})).value_or(Tone::fixGrammar);
+    return tone(string(defaultToneKey, {})).value_or(Tone::fixGrammar);
 }
 
-void Settings::setDefaultTone(Tone tone) {
+void Settings::setDefaultTone(const Tone& tone) {
     setString(defaultToneKey, Tones::rawValue(tone));
+}
+
+std::vector<Tone> Settings::customTones() const {
+    const auto settings = store();
+    settings->beginGroup(customTonesGroup);
+    // The entries by their numbers, as the file holds them: a "size" that says otherwise, or is
+    // huge, changes nothing.
+    std::vector<std::pair<int, QString>> entries;
+    for (const QString& group : settings->childGroups()) {
+        bool isNumber = false;
+        const int number = group.toInt(&isNumber);
+        if (isNumber && number > 0)
+            entries.emplace_back(number, group);
+    }
+    std::sort(entries.begin(), entries.end());
+    // A text with a comma, written by hand without quotes, reads as a list of its parts.
+    const auto text = [&](const QString& key) -> std::optional<QString> {
+        const QVariant value = settings->value(key);
+        if (value.typeId() == QMetaType::QStringList)
+            return value.toStringList().join(QStringLiteral(", "));
+        return storedString(*settings, key);
+    };
+    std::vector<Tone> tones;
+    for (const auto& [number, group] : entries) {
+        const std::optional<QString> name = text(group + u'/' + nameKey);
+        const std::optional<QString> instruction = text(group + u'/' + instructionKey);
+        const std::optional<QString> problem =
+            !name || !instruction ? QStringLiteral("it needs a name and an instruction")
+                                  : Tones::customToneProblem(*name, *instruction, tones);
+        if (problem) {
+            qWarning("Custom tone %d in the settings is ignored: %s", number, qPrintable(*problem));
+            continue;
+        }
+        tones.push_back(Tone::custom(*name, *instruction));
+    }
+    return tones;
+}
+
+void Settings::setCustomTones(const std::vector<Tone>& tones) {
+    const auto settings = store();
+    settings->remove(customTonesGroup);
+    settings->beginWriteArray(customTonesGroup, int(tones.size()));
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        settings->setArrayIndex(int(i));
+        settings->setValue(nameKey, tones[i].name());
+        settings->setValue(instructionKey, tones[i].instruction());
+    }
+    settings->endArray();
+}
+
+std::vector<Tone> Settings::tones() const {
+    std::vector<Tone> tones(Tones::all.begin(), Tones::all.end());
+    for (Tone& custom : customTones())
+        tones.push_back(std::move(custom));
+    return tones;
+}
+
+std::optional<Tone> Settings::tone(const QString& raw) const {
+    if (std::optional<Tone> builtIn = Tones::fromRawValue(raw))
+        return builtIn;
+    for (Tone& custom : customTones())
+        if (custom.name() == raw)
+            return custom;
+    return std::nullopt;
 }
 
 QString Settings::ollamaBaseURL() const {
@@ -133,6 +213,14 @@ QString Settings::ollamaBaseURL() const {
 
 QString Settings::ollamaModel() const {
     return string(ollamaModelKey, OllamaEngine::defaultModel());
+}
+
+bool Settings::showChanges() const {
+    return string(showChangesKey, {}) != QStringLiteral("false");
+}
+
+void Settings::setShowChanges(bool shown) {
+    setString(showChangesKey, shown ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 KeyboardShortcut Settings::selectionShortcut() const {
@@ -149,6 +237,14 @@ KeyboardShortcut Settings::instantShortcut() const {
 
 void Settings::setInstantShortcut(const KeyboardShortcut& shortcut) {
     setShortcut(shortcut, instantKeyCodeKey, instantModifiersKey);
+}
+
+KeyboardShortcut Settings::undoShortcut() const {
+    return shortcut(undoKeyCodeKey, undoModifiersKey, defaultUndoShortcut);
+}
+
+void Settings::setUndoShortcut(const KeyboardShortcut& shortcut) {
+    setShortcut(shortcut, undoKeyCodeKey, undoModifiersKey);
 }
 
 QString Settings::string(const QString& key, const QString& fallback) const {

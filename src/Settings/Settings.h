@@ -1,6 +1,6 @@
 #pragma once
 // The persisted configuration: engine, default tone, the Ollama server's address and model, and the
-// two global shortcuts. A thin typed layer over the user-defaults store that caches nothing, so
+// three global shortcuts. A thin typed layer over the user-defaults store that caches nothing, so
 // every read sees the latest stored value, including one written by another process.
 
 #include "Core/KeyboardShortcut.h"
@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSettings;
 
@@ -29,6 +30,9 @@ public:
                                                                        KeyboardShortcut::optionKey};
     static constexpr KeyboardShortcut defaultInstantShortcut{
         35, KeyboardShortcut::cmdKey | KeyboardShortcut::shiftKey | KeyboardShortcut::optionKey};
+    // Undo Last Polish: Z (key code 6) with the preview's modifiers.
+    static constexpr KeyboardShortcut defaultUndoShortcut{6, KeyboardShortcut::cmdKey |
+                                                                 KeyboardShortcut::optionKey};
 
     // The application's own store, created on first use.
     static Settings& shared();
@@ -41,16 +45,38 @@ public:
 
     EngineChoice engineChoice() const;
     void setEngineChoice(EngineChoice choice);
+    // The stored tone among all tones; Fix Grammar when it is none of them.
     Tone defaultTone() const;
-    void setDefaultTone(Tone tone);
+    void setDefaultTone(const Tone& tone);
+
+    // Whether a text typed by the user can be stored: a file holding "Variant(" or a backslash
+    // before a digit or an x is not read at all (see store()).
+    static bool canHold(const QString& text);
+
+    // The user's own tones, in their order: the [CustomTones] array of `name` and `instruction`.
+    // An entry that cannot be a tone (Tones::customToneProblem, a name already taken, past the
+    // eighth) is left out with a warning, one entry at a time.
+    std::vector<Tone> customTones() const;
+    // Stores the given custom tones in place of the old ones.
+    void setCustomTones(const std::vector<Tone>& tones);
+    // The built-in tones, then the custom ones.
+    std::vector<Tone> tones() const;
+    // The tone of all tones whose raw value is `raw`.
+    std::optional<Tone> tone(const QString& raw) const;
     // Set only from outside the application; a stored string is taken as it is, even when empty.
     QString ollamaBaseURL() const;
     QString ollamaModel() const;
+
+    // Whether the preview marks what a rewrite changed; on unless stored "false".
+    bool showChanges() const;
+    void setShowChanges(bool shown);
 
     KeyboardShortcut selectionShortcut() const;
     void setSelectionShortcut(const KeyboardShortcut& shortcut);
     KeyboardShortcut instantShortcut() const;
     void setInstantShortcut(const KeyboardShortcut& shortcut);
+    KeyboardShortcut undoShortcut() const;
+    void setUndoShortcut(const KeyboardShortcut& shortcut);
 
     static QString rawValue(EngineChoice choice);
     // Exact, case-sensitive match of a raw value; anything else is no choice.

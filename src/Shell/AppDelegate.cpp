@@ -19,12 +19,22 @@ AppDelegate::AppDelegate(Settings& settings, AppFocusTracker& focusTracker,
     : settings(settings), focusTracker(focusTracker),
       polishCoordinator(
           std::make_shared<PolishCoordinator>(settings, focusTracker, std::move(engineProvider))),
-      servicesBus([this](const QString& text) -> std::optional<QString> {
-          ServicePasteboard pasteboard(text);
-          QString error;
-          servicesProvider.polishText(pasteboard, std::nullopt, &error);
-          return error.isEmpty() ? std::nullopt : std::optional(error);
-      }) {}
+      servicesBus(
+          [this](const QString& text) -> std::optional<QString> {
+              ServicePasteboard pasteboard(text);
+              QString error;
+              servicesProvider.polishText(pasteboard, std::nullopt, &error);
+              return error.isEmpty() ? std::nullopt : std::optional(error);
+          },
+          [coordinator = polishCoordinator](ServicesBus::SelectionFlow flow) {
+              // Exactly as a hot key: the flow starts once the call has been answered.
+              Platform::mainQueue().post([coordinator, flow] {
+                  if (flow == ServicesBus::SelectionFlow::preview)
+                      coordinator->polishFromHotKey();
+                  else
+                      coordinator->polishInstant();
+              });
+          }) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -78,6 +88,10 @@ void AppDelegate::reloadHotKeys() {
         instant.keyCode, instant.carbonModifiers, [coordinator = polishCoordinator] {
             Platform::mainQueue().post([coordinator] { coordinator->polishInstant(); });
         });
+    const KeyboardShortcut undo = settings.undoShortcut();
+    hotKey->registerHotKey(undo.keyCode, undo.carbonModifiers, [coordinator = polishCoordinator] {
+        Platform::mainQueue().post([coordinator] { coordinator->undoLastPolish(); });
+    });
 }
 
 void AppDelegate::shortcutsChanged() {

@@ -8,6 +8,7 @@
 #include "Platform/Platform.h"
 #include "Settings/PreferencesWindowController.h"
 #include "Settings/Settings.h"
+#include "Settings/TonesWindowController.h"
 #include "Shell/UncachedIcon.h"
 #include "Text/Permissions.h"
 #include "Updates/UpdateDialogs.h"
@@ -36,20 +37,6 @@ QString engineTitle(Settings::EngineChoice choice) {
     Q_UNREACHABLE();
 }
 
-QString toneTitle(Tone tone) {
-    switch (tone) {
-    case Tone::fixGrammar:
-        return QStringLiteral("Fix Grammar");
-    case Tone::professional:
-        return QStringLiteral("Professional");
-    case Tone::friendly:
-        return QStringLiteral("Friendly");
-    case Tone::concise:
-        return QStringLiteral("Concise");
-    }
-    Q_UNREACHABLE();
-}
-
 // Qt reads a lone "&" in an item's text as the mark of its access key; the titles mean the
 // character itself.
 QString menuText(const QString& title) {
@@ -62,7 +49,7 @@ template <typename Choice, typename Choices, typename Title, typename Raw, typen
 QAction* choiceMenuItem(QMenu& parent, const QString& title, const Choices& choices, Choice current,
                         Title choiceTitle, Raw rawValue, Select select) {
     auto* submenu = new QMenu(title, &parent);
-    for (Choice choice : choices) {
+    for (const Choice& choice : choices) {
         QAction* item = submenu->addAction(menuText(choiceTitle(choice)));
         item->setData(rawValue(choice));
         item->setCheckable(true);
@@ -122,9 +109,14 @@ void MenuBarController::menuNeedsUpdate() {
     addItem(QStringLiteral("Polish & Replace Now (%1)")
                 .arg(settings.instantShortcut().desktopDisplayString()),
             &MenuBarController::polishInstant);
+    addItem(
+        QStringLiteral("Undo Last Polish (%1)").arg(settings.undoShortcut().desktopDisplayString()),
+        &MenuBarController::undoLastPolish)
+        ->setEnabled(coordinator.canUndoLastPolish());
     trayMenu.addSeparator();
     trayMenu.addAction(engineMenuItem());
     trayMenu.addAction(toneMenuItem());
+    addItem(QStringLiteral("Tones…"), &MenuBarController::openTones);
     addItem(QStringLiteral("Shortcuts…"), &MenuBarController::openShortcuts);
     trayMenu.addSeparator();
     addItem(QStringLiteral("On-Device Model Status…"), &MenuBarController::showModelStatus);
@@ -136,17 +128,18 @@ void MenuBarController::menuNeedsUpdate() {
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
-void MenuBarController::addItem(const QString& title, void (MenuBarController::*action)()) {
+QAction* MenuBarController::addItem(const QString& title, void (MenuBarController::*action)()) {
     // The action runs on the next turn of the main queue, once the menu has finished with the
     // click: an alert's nested loop or a window then never runs inside the menu's activation, and
     // a menu rebuilt meanwhile frees no item still in use.
-    connect(trayMenu.addAction(menuText(title)), &QAction::triggered, this,
-            [controller = QPointer(this), action] {
-                Platform::mainQueue().post([controller, action] {
-                    if (controller)
-                        (controller->*action)();
-                });
-            });
+    QAction* item = trayMenu.addAction(menuText(title));
+    connect(item, &QAction::triggered, this, [controller = QPointer(this), action] {
+        Platform::mainQueue().post([controller, action] {
+            if (controller)
+                (controller->*action)();
+        });
+    });
+    return item;
 }
 
 QAction* MenuBarController::engineMenuItem() {
@@ -156,8 +149,8 @@ QAction* MenuBarController::engineMenuItem() {
 }
 
 QAction* MenuBarController::toneMenuItem() {
-    return choiceMenuItem(trayMenu, QStringLiteral("Default Tone"), Tones::all,
-                          settings.defaultTone(), toneTitle, Tones::rawValue,
+    return choiceMenuItem(trayMenu, QStringLiteral("Default Tone"), settings.tones(),
+                          settings.defaultTone(), Tones::title, Tones::rawValue,
                           [this](const QAction& item) { selectTone(item); });
 }
 
@@ -167,7 +160,7 @@ void MenuBarController::selectEngine(const QAction& item) {
 }
 
 void MenuBarController::selectTone(const QAction& item) {
-    if (const auto tone = Tones::fromRawValue(item.data().toString()))
+    if (const auto tone = settings.tone(item.data().toString()))
         settings.setDefaultTone(*tone);
 }
 
@@ -179,8 +172,16 @@ void MenuBarController::polishInstant() {
     coordinator.polishInstant();
 }
 
+void MenuBarController::undoLastPolish() {
+    coordinator.undoLastPolish();
+}
+
 void MenuBarController::openShortcuts() {
     PreferencesWindowController::shared().show();
+}
+
+void MenuBarController::openTones() {
+    TonesWindowController::shared().show();
 }
 
 void MenuBarController::openAccessibility() {

@@ -1,9 +1,10 @@
 #pragma once
 // The tray icon and its menu, the application's only permanent presence. The menu starts both
-// polish flows and polishes the clipboard, switches the engine and the default tone, opens the
-// Shortcuts window, reports the on-device model's status, opens the accessibility settings, checks
-// for updates and quits. It is rebuilt from the settings each time it opens, so it always shows the
-// current values. The wand shows whether an instant run is working.
+// polish flows, undoes the last one and polishes the clipboard, switches the engine and the
+// default tone, opens the Tones and Shortcuts windows, reports the on-device model's status, opens
+// the accessibility settings, checks for updates and quits. It is rebuilt from the settings each
+// time it opens, so it always shows the current values. The wand shows whether an instant run is
+// working.
 
 #include "Core/BusyCount.h"
 
@@ -32,7 +33,7 @@ protected:
 private:
     void menuNeedsUpdate();
     // Adds an item that calls `action` once the menu is done with the click.
-    void addItem(const QString& title, void (MenuBarController::*action)());
+    QAction* addItem(const QString& title, void (MenuBarController::*action)());
     QAction* engineMenuItem();
     QAction* toneMenuItem();
     void showBusy(bool busy);
@@ -40,8 +41,10 @@ private:
     void polishClipboard();
     void polishSelection();
     void polishInstant();
+    void undoLastPolish();
     void selectEngine(const QAction& item);
     void selectTone(const QAction& item);
+    void openTones();
     void openShortcuts();
     void showModelStatus();
     void openAccessibility();

@@ -16,16 +16,19 @@ constexpr int success = 0;
 constexpr int rewriteFailed = 1;
 constexpr int wrongUsage = 2;
 
-// "fixGrammar, professional, friendly or concise"
-QString toneChoices() {
+// "fixGrammar, professional, friendly or concise", then the custom tones' names, quoted where
+// the shell would split them.
+QString toneChoices(const Settings& settings) {
     QStringList names;
-    for (Tone tone : Tones::all)
-        names << Tones::rawValue(tone);
+    for (const Tone& tone : settings.tones()) {
+        const QString name = Tones::rawValue(tone);
+        names << (name.contains(u' ') ? u'"' + name + u'"' : name);
+    }
     const QString last = names.takeLast();
     return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
-QString helpText() {
+QString helpText(const Settings& settings) {
     return QStringLiteral(R"(Usage: quillet polish [--tone TONE] [--stream]
 
 Reads a draft from standard input, rewrites it with the engine chosen in Quillet's settings and
@@ -33,7 +36,7 @@ prints the rewrite, cleaned and trimmed, to standard output followed by a line b
 
 Options:
   --tone TONE   %1
-                (default: the default tone of the settings)
+                (default: the default tone of the settings; custom tones by their names)
   --stream      also print each snapshot of the rewrite as it arrives: one line per snapshot,
                 the whole cleaned rewrite so far as a JSON string (so line breaks in it are
                 written as \n); then an empty line, then the final rewrite as without --stream
@@ -46,7 +49,7 @@ by default ~/.config/Quillet/Quillet.conf). The command needs no display and sho
 Exit status: 0 when the rewrite was printed; 1 when the engine failed or returned no text, with
 the reason the app would show on standard error; 2 for an empty draft or wrong arguments.
 )")
-        .arg(toneChoices());
+        .arg(toneChoices(settings));
 }
 
 // Standard output and standard error, written through at once so a reader sees each snapshot
@@ -120,15 +123,15 @@ int run(const QStringList& arguments, const EngineProvider& provider, const Sett
         return terminal.usageError(
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
     if (parser.isSet(helpOption)) {
-        terminal.print(helpText());
+        terminal.print(helpText(settings));
         return success;
     }
     Tone tone = settings.defaultTone();
     if (parser.isSet(toneOption)) {
-        const auto chosen = Tones::fromRawValue(parser.value(toneOption));
+        const auto chosen = settings.tone(parser.value(toneOption));
         if (!chosen)
             return terminal.usageError(QStringLiteral("Unknown tone '%1'. Choose %2.")
-                                           .arg(parser.value(toneOption), toneChoices()));
+                                           .arg(parser.value(toneOption), toneChoices(settings)));
         tone = *chosen;
     }
     const bool streaming = parser.isSet(streamOption);

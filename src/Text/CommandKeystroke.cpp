@@ -21,6 +21,10 @@ void waitForModifierRelease() {
         queue.runSlice(releasePollStep);
 }
 
+bool canPost() {
+    return Platform::input().createEventSource() != nullptr;
+}
+
 void post(quint16 keyCode) {
     SyntheticInput& input = Platform::input();
     const auto source = input.createEventSource();

@@ -212,6 +212,10 @@ std::optional<QString> TextCapture::heldSelection() {
 }
 
 std::optional<QString> TextCapture::copySelection() {
+    if (!CommandKeystroke::canPost()) {
+        Log::capture().info(QStringLiteral("This desktop takes no synthesized keys; no Cmd+C"));
+        return std::nullopt;
+    }
     // The hot key that started the capture is usually still held.
     CommandKeystroke::waitForModifierRelease();
 

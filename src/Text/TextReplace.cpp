@@ -12,6 +12,8 @@
 
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 // The pasted text is lent until the paste has read it: the user's clipboard comes back a moment
@@ -23,6 +25,7 @@ constexpr double restoreAtLatest = 5.0;
 constexpr double loanPollStep = 0.05;
 // Virtual time adds up in steps that may miss a bound by rounding.
 constexpr double timeTolerance = 1e-6;
+const QString selectedTextAttribute = QStringLiteral("AXSelectedText");
 // Menu bar items, their menus, the items, and two levels of submenus below them.
 constexpr int menuSearchDepthLimit = 4;
 
@@ -77,28 +80,98 @@ bool TextReplace::holdsSelection(const ElementHandle& element, const QString& se
 
 bool TextReplace::accessibilityReplace(const ElementHandle& target, const QString& text) {
     Accessibility& accessibility = Platform::accessibility();
-    if (!target)
+    if (!target || !accessibility.isAttributeSettable(target, selectedTextAttribute))
         return false;
-    const QString selectedTextAttribute = QStringLiteral("AXSelectedText");
-    if (!accessibility.isAttributeSettable(target, selectedTextAttribute))
+    const auto original = selectedText(target);
+    const auto range =
+        accessibility.copyAttributeValue(target, QStringLiteral("AXSelectedTextRange"))
+            .as<TextRange>();
+    switch (verifiedWrite(target, text)) {
+    case Write::written:
+        // Without the text it replaced, there is nothing to put back.
+        if (original && range)
+            remember({target, *original, text, range->location});
+        return true;
+    case Write::unchanged:
+        Log::replace().info(QStringLiteral(
+            "AX set-value returned success but field is unchanged; falling back to paste"));
         return false;
+    case Write::refused:
+        return false;
+    }
+    Q_UNREACHABLE();
+}
 
-    const auto valueBefore = fieldValue(target);
-    const auto selectedBefore = selectedText(target);
-    if (accessibility.setAttributeValue(target, selectedTextAttribute, text) !=
+TextReplace::Write TextReplace::verifiedWrite(const ElementHandle& element, const QString& text) {
+    const auto valueBefore = fieldValue(element);
+    const auto selectedBefore = selectedText(element);
+    if (Platform::accessibility().setAttributeValue(element, selectedTextAttribute, text) !=
         AccessibilityCode::success)
-        return false;
-
+        return Write::refused;
     // Some fields report success and change nothing; only a visible change, or nothing to compare
     // against, counts as done.
     if (selectedBefore == text || !valueBefore)
-        return true;
-    const auto valueAfter = fieldValue(target);
-    if (!valueAfter || *valueAfter != *valueBefore)
-        return true;
-    Log::replace().info(QStringLiteral(
-        "AX set-value returned success but field is unchanged; falling back to paste"));
-    return false;
+        return Write::written;
+    const auto valueAfter = fieldValue(element);
+    return !valueAfter || *valueAfter != *valueBefore ? Write::written : Write::unchanged;
+}
+
+void TextReplace::remember(Written written) {
+    written.at = Platform::mainQueue().now();
+    last = std::make_shared<Written>(std::move(written));
+    // The user's text leaves memory as soon as it can no longer be undone.
+    Platform::mainQueue().postAfter(undoLifetime, [kept = std::weak_ptr(last)] {
+        if (const auto expired = kept.lock())
+            *expired = Written{nullptr, {}, {}, 0, -undoLifetime};
+    });
+}
+
+bool TextReplace::canUndo() const {
+    return last && Platform::mainQueue().now() - last->at < undoLifetime;
+}
+
+void TextReplace::forgetLast() {
+    last.reset();
+}
+
+std::optional<TextReplace::UndoOutcome> TextReplace::undoLast() {
+    if (!canUndo())
+        return std::nullopt;
+    const Log::Channel& log = Log::replace();
+    if (!last->element) {
+        log.info(QStringLiteral("Undo: the last polish was pasted; the application undoes it"));
+        return UndoOutcome::pasted;
+    }
+    const std::optional<QString> value = fieldValue(last->element);
+    const std::optional<qsizetype> at = value ? locateRewrite(*value, *last) : std::nullopt;
+    if (!at) {
+        log.info(QStringLiteral("Undo: the field no longer holds the rewrite"));
+        return UndoOutcome::textChanged;
+    }
+    if (Platform::accessibility().setAttributeValue(
+            last->element, QStringLiteral("AXSelectedTextRange"),
+            TextRange{*at, last->rewrite.size()}) != AccessibilityCode::success ||
+        verifiedWrite(last->element, last->original) != Write::written) {
+        log.error(QStringLiteral("Undo: the field refused the original text"));
+        return UndoOutcome::failed;
+    }
+    log.info(QStringLiteral("Undid the last polish via Accessibility set-value (%1 chars)")
+                 .arg(Graphemes::count(last->original)));
+    last.reset();
+    return UndoOutcome::undone;
+}
+
+std::optional<qsizetype> TextReplace::locateRewrite(const QString& value, const Written& written) {
+    // Where it was written, or else the one place in the field that holds it: text typed before
+    // it moves it along. Two or more places leave no way to tell which is the polish.
+    if (QStringView(value)
+            .sliced(std::min(written.location, value.size()))
+            .startsWith(written.rewrite))
+        return written.location;
+    const qsizetype first = value.indexOf(written.rewrite);
+    if (first < 0 || value.indexOf(written.rewrite, first + 1) >= 0)
+        return std::nullopt;
+    return first;
 }
 
 void TextReplace::pasteReplace(const ElementHandle& target, const QString& text) {
@@ -127,25 +200,31 @@ void TextReplace::pasteReplace(const ElementHandle& target, const QString& text)
         // The menu keeps the keyboard otherwise, and what the user types next goes nowhere.
         if (target)
             Platform::accessibility().setAttributeValue(target, QStringLiteral("AXFocused"), true);
+        // What a paste replaced is the application's to undo.
+        remember({});
         watchLoan(loan);
         return;
     }
     log.info(QStringLiteral("Menu paste unavailable; trying synthesized Cmd+V"));
-    if (secureInput) {
-        // The keystroke would not arrive: the text stays on the clipboard to be pasted by hand,
-        // no longer lent.
-        log.error(QStringLiteral(
-            "Secure Input active: synthesized Cmd+V is blocked. Left text on clipboard."));
+    if (secureInput || !CommandKeystroke::canPost()) {
+        // The keystroke would not arrive, or cannot be made: the text stays on the clipboard to be
+        // pasted by hand, no longer lent.
+        log.error(secureInput
+                      ? QStringLiteral("Secure Input active: synthesized Cmd+V is blocked. Left "
+                                       "text on clipboard.")
+                      : QStringLiteral("This desktop takes no synthesized keys: Cmd+V cannot be "
+                                       "sent. Left text on clipboard."));
         loan->due = false;
         pasteboard.clearContents();
         pasteboard.setString(text);
-        if (onSecureInputBlocked)
-            onSecureInputBlocked();
+        if (const auto& tell = secureInput ? onSecureInputBlocked : onKeystrokesUnavailable)
+            tell();
         return;
     }
     log.info(QStringLiteral("Pasting via synthesized Cmd+V"));
     CommandKeystroke::waitForModifierRelease();
     CommandKeystroke::post(VirtualKey::v);
+    remember({});
     watchLoan(loan);
 }
 

@@ -7,6 +7,7 @@
 // and gives the user's clipboard back once the target has read it (or after a few seconds when it
 // never asks); a second paste within that time gives back the user's clipboard, not the first
 // paste's text.
+// The last replacement is kept, in memory only, so that it can be undone for ten minutes.
 
 #include "Platform/Accessibility.h"
 #include "Text/PasteboardHelper.h"
@@ -29,11 +30,42 @@ public:
     // Runs once, before replace() returns, when the paste is not tried because the user's
     // clipboard could not be copied aside first (its owner does not answer).
     std::function<void()> onClipboardUnreadable;
+    // Runs once, before replace() returns, when the desktop takes no synthesized keys at all (a
+    // Wayland compositor) and the text is left on the clipboard for the user.
+    std::function<void()> onKeystrokesUnavailable;
+
+    // How long the last replacement can be undone, in seconds.
+    static constexpr double undoLifetime = 600;
+    enum class UndoOutcome { undone, textChanged, pasted, failed };
 
     // Over `captured` when the text came from a capture; over whatever has focus otherwise.
     void replace(const QString& text, const std::optional<CapturedSelection>& captured = {});
 
+    // Whether there is a replacement to undo: the last, written less than ten minutes ago and not
+    // undone or forgotten since. A paste counts: undoing it says how to undo it by hand.
+    bool canUndo() const;
+    // Puts the original text back where the last replacement wrote its rewrite, found by its text
+    // in the field, through the same verified write; textChanged when the field no longer holds
+    // the rewrite. Nothing when there is nothing to undo.
+    std::optional<UndoOutcome> undoLast();
+    void forgetLast();
+
 private:
+    // What the last replacement wrote and where: the user's text, so it is never logged, and
+    // wiped after its ten minutes.
+    struct Written {
+        ElementHandle element; // null for a paste
+        QString original;
+        QString rewrite;
+        qsizetype location = 0;
+        double at = 0;
+    };
+    enum class Write { written, refused, unchanged };
+
+    void remember(Written written);
+    Write verifiedWrite(const ElementHandle& element, const QString& text);
+    static std::optional<qsizetype> locateRewrite(const QString& value, const Written& written);
+
     // The user's clipboard, owed back by a paste until it has been restored or the debt taken
     // over; `changes` is the clipboard's change count with the text lent.
     struct Loan {
@@ -59,4 +91,5 @@ private:
     std::optional<QString> selectedText(const ElementHandle& element);
 
     std::weak_ptr<Loan> pendingLoan;
+    std::shared_ptr<Written> last;
 };

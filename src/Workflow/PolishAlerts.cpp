@@ -59,6 +59,21 @@ Alert selectionChanged() {
                       onClipboard);
 }
 
+Alert undoTextChanged() {
+    return flowReport(
+        QStringLiteral("The text has changed since it was polished, so Quillet can't undo it."));
+}
+
+Alert undoPasted() {
+    return flowReport(QStringLiteral("Press Ctrl+Z in the application to undo this polish."));
+}
+
+Alert undoFailed() {
+    return flowReport(QStringLiteral("Quillet couldn't put the original text back into the "
+                                     "field. Press Ctrl+Z in the application to undo this "
+                                     "polish."));
+}
+
 Alert accessibilityNeeded() {
     return {QStringLiteral("Accessibility access needed"),
             QStringLiteral(
@@ -69,6 +84,15 @@ Alert accessibilityNeeded() {
                 "read them."),
             AlertStyle::warning,
             {QStringLiteral("Open Settings"), QStringLiteral("Cancel")}};
+}
+
+Alert keystrokesUnavailable() {
+    return {QStringLiteral("Couldn't paste the polished text automatically"),
+            QStringLiteral("This desktop doesn't let apps type or paste on your behalf, and the "
+                           "app you were in doesn't take text from Quillet directly.\n\n") +
+                onClipboard,
+            AlertStyle::warning,
+            {}};
 }
 
 Alert secureInputBlocked() {

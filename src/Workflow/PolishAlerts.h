@@ -31,10 +31,17 @@ Alert couldNotRefocus(const std::optional<QString>& appName);
 Alert terminalCannotReplace();
 // Nothing holds the captured selection any more; the text is left on the clipboard.
 Alert selectionChanged();
+// Undo Last Polish: the field no longer holds the rewrite; the rewrite was pasted; the field
+// refused the original.
+Alert undoTextChanged();
+Alert undoPasted();
+Alert undoFailed();
 
 // The guidance: "Open Settings" first where there is a setting to open.
 Alert accessibilityNeeded();
 Alert secureInputBlocked();
+// The desktop lets no application type or paste for another (a Wayland compositor).
+Alert keystrokesUnavailable();
 // None for `available`, which needs no guidance.
 std::optional<Alert> onDeviceModelGuidance(OnDeviceStatus status);
 // Whether the on-device guidance for `status` offers a setting to open: all but an unsupported

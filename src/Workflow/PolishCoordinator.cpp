@@ -66,6 +66,7 @@ void PolishCoordinator::polishInstant() {
 
 void PolishCoordinator::captureFlow(Flow flow) {
     NotificationCenter::defaultCenter().post(ShortcutRecorderButton::polishStarted);
+    forgetLastReplacement();
     if (!Platform::accessibility().isProcessTrusted()) {
         Log::polish().error(QStringLiteral("Accessibility not trusted; prompting"));
         promptForAccessibility();
@@ -87,11 +88,44 @@ void PolishCoordinator::captureFlow(Flow flow) {
 }
 
 void PolishCoordinator::polish(const QString& text) {
+    forgetLastReplacement();
     captureSourceApp();
     captured.reset();
     const QString trimmed = text.trimmed();
     if (!trimmed.isEmpty())
         startWhenEngineReady(Flow::preview, trimmed);
+}
+
+void PolishCoordinator::undoLastPolish() {
+    Log::replace().info(QStringLiteral("Trigger: undo last polish"));
+    const std::optional<TextReplace::UndoOutcome> outcome =
+        replacer ? replacer->undoLast() : std::nullopt;
+    if (!outcome) {
+        Log::replace().info(QStringLiteral("Undo: nothing to undo"));
+        return;
+    }
+    switch (*outcome) {
+    case TextReplace::UndoOutcome::undone:
+        return;
+    case TextReplace::UndoOutcome::textChanged:
+        show(PolishAlerts::undoTextChanged());
+        return;
+    case TextReplace::UndoOutcome::pasted:
+        show(PolishAlerts::undoPasted());
+        return;
+    case TextReplace::UndoOutcome::failed:
+        show(PolishAlerts::undoFailed());
+        return;
+    }
+}
+
+bool PolishCoordinator::canUndoLastPolish() const {
+    return replacer && replacer->canUndo();
+}
+
+void PolishCoordinator::forgetLastReplacement() {
+    if (replacer)
+        replacer->forgetLast();
 }
 
 void PolishCoordinator::captureSourceApp() {
@@ -150,8 +184,8 @@ void PolishCoordinator::ensureEngineReady(std::function<void(bool)> done) {
 }
 
 void PolishCoordinator::present(const QString& text) {
-    auto viewModel =
-        std::make_shared<OverlayViewModel>(text, settings.defaultTone(), engineProviderInstance());
+    auto viewModel = std::make_shared<OverlayViewModel>(
+        text, settings.defaultTone(), engineProviderInstance(), settings.customTones());
     viewModel->onAccept = [self = QPointer(this)](const QString& accepted) {
         if (self)
             self->returnAndReplace(accepted);
@@ -159,6 +193,11 @@ void PolishCoordinator::present(const QString& text) {
     viewModel->onCancel = [self = QPointer(this)] {
         if (self)
             self->overlay.close();
+    };
+    viewModel->setShowChanges(settings.showChanges());
+    viewModel->onShowChangesChanged = [self = QPointer(this)](bool shown) {
+        if (self)
+            self->settings.setShowChanges(shown);
     };
     overlay.show(viewModel);
     viewModel->run();
@@ -327,6 +366,7 @@ const std::shared_ptr<TextReplace>& PolishCoordinator::replacerInstance() {
             show(PolishAlerts::selectionChanged());
         };
         replacer->onClipboardUnreadable = [] { show(PolishAlerts::pasteWouldRiskClipboard()); };
+        replacer->onKeystrokesUnavailable = [] { show(PolishAlerts::keystrokesUnavailable()); };
     }
     return replacer;
 }

@@ -44,6 +44,10 @@ public:
     void polishInstant();
     // Polish and preview text handed in directly (the clipboard, the Services entry).
     void polish(const QString& text);
+    // Undo Last Polish: puts the original text back where the last replacement wrote its rewrite,
+    // or says why it cannot. Every polish forgets the one before.
+    void undoLastPolish();
+    bool canUndoLastPolish() const;
 
     // Told true when an instant run starts and false when it ends. A cancelled run reports false
     // while a newer one may still work, so whoever shows it counts (BusyCount).
@@ -67,6 +71,7 @@ private:
 
     void captureFlow(Flow flow);
     void captureSourceApp();
+    void forgetLastReplacement();
     // Answers whether the chosen engine can serve now, after showing guidance when it cannot.
     void ensureEngineReady(std::function<void(bool)> done);
     // Starts the flow's own step once the engine is known to be ready, holding this weakly.

@@ -2,7 +2,8 @@
 
 #include <QDBusConnectionInterface>
 
-ServicesBus::ServicesBus(Handler handler) : handler(std::move(handler)) {}
+ServicesBus::ServicesBus(Handler handler, SelectionHandler selectionHandler)
+    : handler(std::move(handler)), selectionHandler(std::move(selectionHandler)) {}
 
 ServicesBus::~ServicesBus() {
     if (claimed) {
@@ -35,6 +36,14 @@ void ServicesBus::polishText(const QString& text) {
     }
     if (const std::optional<QString> error = handler(text))
         sendErrorReply(noTextError, *error);
+}
+
+void ServicesBus::polishSelection() {
+    selectionHandler(SelectionFlow::preview);
+}
+
+void ServicesBus::polishSelectionNow() {
+    selectionHandler(SelectionFlow::replaceNow);
 }
 
 #include "moc_ServicesBus.cpp"

@@ -1,7 +1,8 @@
 #pragma once
 // Quillet on the session bus: the Services entry other applications and desktop key binders call
-// with the text to polish, under a well-known name that doubles as the guard against a second copy
-// of the application.
+// with the text to polish, the two flows on the current selection that the hot keys run (for
+// desktops that let no application grab keys, through `quillet --polish` and `--polish-now`),
+// under a well-known name that doubles as the guard against a second copy of the application.
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -28,9 +29,14 @@ public:
     // Takes the text of one call; returns the error message to answer with, or none.
     using Handler = std::function<std::optional<QString>(const QString& text)>;
 
+    // The flow a call on the current selection asks for, as the two hot keys do.
+    enum class SelectionFlow { preview, replaceNow };
+    // Starts the flow; it runs later on the main queue, after the call has been answered.
+    using SelectionHandler = std::function<void(SelectionFlow flow)>;
+
     enum class Claim { claimed, alreadyRunning, noBus };
 
-    explicit ServicesBus(Handler handler);
+    ServicesBus(Handler handler, SelectionHandler selectionHandler);
     ~ServicesBus() override;
 
     // Exports the entry on `connection`, then takes the well-known name. When another process holds
@@ -39,8 +45,11 @@ public:
 
 public Q_SLOTS:
     void polishText(const QString& text);
+    void polishSelection();
+    void polishSelectionNow();
 
 private:
     Handler handler;
+    SelectionHandler selectionHandler;
     std::optional<QDBusConnection> claimed;
 };

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace {
 
 const QString head = QStringLiteral("Improve the writing of the user's draft message. ");
@@ -18,6 +20,67 @@ TEST(Tone, RawValuesParseExactlyAndInOrder) {
     }
     for (const char* near : {"FixGrammar", "fixgrammar", " concise", "concise ", "", "Concise"})
         EXPECT_EQ(Tones::fromRawValue(QString::fromUtf8(near)), std::nullopt) << near;
+}
+
+// A custom instruction takes the tone block's place; the head and the rules of the tail stay.
+TEST(PromptBuilder, ACustomInstructionReplacesTheToneBlockAlone) {
+    const QString own = QStringLiteral("Turn the text into a polite reminder.");
+    const QString text = PromptBuilder::instructions(Tone::custom("Reminder", own));
+    const QString builtIn = PromptBuilder::instructions(Tone::friendly);
+    const QString tail = builtIn.sliced(builtIn.indexOf(QStringLiteral("\n\n")));
+    EXPECT_EQ(text, head + own + tail);
+    EXPECT_TRUE(tail.contains(QStringLiteral("never answer it")));
+}
+
+struct ToneCase {
+    const char* name;
+    QString toneName;
+    QString instruction;
+    bool accepted;
+};
+
+void PrintTo(const ToneCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CustomToneBounds : public testing::TestWithParam<ToneCase> {};
+
+TEST_P(CustomToneBounds, AcceptOnlySoundNamesAndInstructions) {
+    const auto& [name, toneName, instruction, accepted] = GetParam();
+    const std::vector<Tone> earlier{Tone::custom("Pirate", "Talk like a pirate.")};
+    const std::optional<QString> problem = Tones::customToneProblem(toneName, instruction, earlier);
+    EXPECT_EQ(!problem, accepted) << (problem ? problem->toStdString() : "accepted");
+}
+
+const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CustomToneBounds,
+    testing::Values(ToneCase{"plain", "Reminder", "Make it a reminder.", true},
+                    ToneCase{"oneCharacter", "R", "x", true},
+                    ToneCase{"longestName", QString(24, u'n'), "x", true},
+                    ToneCase{"nameTooLong", QString(25, u'n'), "x", false},
+                    // Characters as the user sees them: 24 emoji of two people each are 24.
+                    ToneCase{"emojiName", family.repeated(24), "x", true},
+                    ToneCase{"emptyName", "", "x", false},
+                    ToneCase{"spaceAtEnd", "Reminder ", "x", false},
+                    ToneCase{"twoLines", "Re\nminder", "x", false},
+                    ToneCase{"builtInRawValue", "concise", "x", false},
+                    ToneCase{"builtInTitle", "fix grammar", "x", false},
+                    ToneCase{"earlierName", "pirate", "x", false},
+                    ToneCase{"longestInstruction", "Long", QString(2000, u'i'), true},
+                    ToneCase{"instructionTooLong", "Long", QString(2001, u'i'), false},
+                    ToneCase{"emptyInstruction", "Empty", "", false},
+                    ToneCase{"blankInstruction", "Blank", " \n ", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tone, NoMoreThanEightCustomTones) {
+    std::vector<Tone> earlier;
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(Tones::customToneProblem(QString("Tone %1").arg(i), "x", earlier), std::nullopt);
+        earlier.push_back(Tone::custom(QString("Tone %1").arg(i), "x"));
+    }
+    EXPECT_NE(Tones::customToneProblem("Ninth", "x", earlier), std::nullopt);
 }
 
 TEST(PromptBuilder, InstructionsHaveTheirExactLengths) {

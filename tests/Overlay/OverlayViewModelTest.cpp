@@ -250,4 +250,64 @@ TEST(OverlayViewModel, ReleasingTheViewModelStopsItsRun) {
     EXPECT_EQ(provider->requests->size(), 1u) << "a run that had not begun ends at once";
 }
 
+// The kinds and texts of the changes, as one line: "kept:The |inserted:cat".
+QString changes(const OverlayViewModel& model) {
+    QStringList pieces;
+    for (const QVariant& piece : model.changes()) {
+        const QVariantMap map = piece.toMap();
+        pieces << map["kind"].toString() + ":" + map["text"].toString();
+    }
+    return pieces.join('|');
+}
+
+// While the rewrite streams, its changes follow at most ten times a second and the original's end,
+// not yet rewritten, is not marked removed; the end of the stream shows them at once.
+TEST_F(OverlayViewModelTest, WorksTheChangesOutAtMostTenTimesASecondWhileStreaming) {
+    auto& queue = desktop.mainQueue();
+    // Runs what is due now, leaving virtual time where it is.
+    const auto now = [&] { queue.advance(0); };
+    model.run();
+    now();
+    latest().producer.yield("Here is the text: The");
+    now();
+    EXPECT_EQ(changes(model), "") << "within a tenth of a second of the run's start";
+    queue.advance(OverlayViewModel::changesInterval);
+    EXPECT_EQ(changes(model), "inserted:The") << "the original's unwritten end is not removed";
+    latest().producer.yield("Here is the text: The cat");
+    now();
+    EXPECT_EQ(changes(model), "inserted:The");
+    queue.advance(OverlayViewModel::changesInterval / 2);
+    EXPECT_EQ(changes(model), "inserted:The");
+    queue.advance(OverlayViewModel::changesInterval / 2);
+    EXPECT_EQ(changes(model), "removed:teh|inserted:The|kept: cat");
+    latest().producer.yield("Here is the text: The cat sat.");
+    latest().producer.finish();
+    now();
+    EXPECT_EQ(changes(model), "removed:teh|inserted:The|kept: cat sat|inserted:.")
+        << "the end of the stream shows the changes at once";
+
+    model.setShowChanges(false);
+    EXPECT_EQ(changes(model), "");
+    model.setShowChanges(true);
+    EXPECT_EQ(changes(model), "removed:teh|inserted:The|kept: cat sat|inserted:.");
+}
+
+// Past the word limit a streaming rewrite is not compared until it has finished.
+TEST_F(OverlayViewModelTest, ComparesALongRewriteOnlyOnceItHasFinished) {
+    const QString longRewrite =
+        QString("word ").repeated(OverlayViewModel::largestStreamedChanges + 1);
+    model.run();
+    settle();
+    latest().producer.yield("The cat");
+    settle();
+    EXPECT_NE(changes(model), "");
+    latest().producer.yield(longRewrite);
+    settle();
+    desktop.mainQueue().advance(1);
+    EXPECT_EQ(changes(model), "") << "no marks while a long rewrite streams";
+    latest().producer.finish();
+    settle();
+    EXPECT_TRUE(changes(model).startsWith("removed:teh cat sat|inserted:word word"));
+}
+
 } // namespace

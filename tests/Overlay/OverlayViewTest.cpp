@@ -2,11 +2,13 @@
 #include "Overlay/OverlayViewModel.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedMainQueue.h"
+#include "Platform/Simulated/SimulatedPasteboard.h"
 #include "support/ScriptedEngine.h"
 #include "support/SoftwareQuick.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -106,6 +108,8 @@ TEST_F(OverlayViewTest, ShowsTheControlsOfEachState) {
         read("originalText", "text").toString(),
         "hey can u send me the report by tmrw, i need to check the numbers before the meeting");
     EXPECT_FALSE(read("engineName", "visible").toBool());
+    // The rewrite as it is; its marks have a test of their own.
+    model->setShowChanges(false);
     check({"idle", false, "", true, false});
 
     model->run();
@@ -140,6 +144,7 @@ TEST_F(OverlayViewTest, ShowsTheControlsOfEachState) {
 // also when the text grows long; one that changes an earlier part (here cleaning takes a lead-in
 // away) replaces it.
 TEST_F(OverlayViewTest, StreamingAppendsToTheShownTextAndReplacesItWhenAnEarlierPartChanges) {
+    model->setShowChanges(false);
     model->run();
     settle();
     QQuickItem& body = item("polishedText.body");
@@ -181,6 +186,7 @@ TEST_F(OverlayViewTest, ALongRewriteDrawnOnlyInViewLooksAsIfDrawnWhole) {
     const auto pictures = [&](bool onlyInView) {
         controller.show(
             std::make_shared<OverlayViewModel>(model->originalText(), Tone::fixGrammar, provider));
+        controller.panel()->viewModel().setShowChanges(false);
         controller.panel()->viewModel().run();
         settle();
         QQuickItem& body = item("polishedText.body");
@@ -268,6 +274,43 @@ INSTANTIATE_TEST_SUITE_P(Focus, OverlayKeysTest,
                              return *info.param ? std::string(info.param) : "window";
                          });
 
+// The digits pick the tones in row order, also from a text area; Ctrl+C and Copy put a finished
+// rewrite on the clipboard and close the card, and do nothing while it is not finished.
+TEST_F(OverlayViewTest, DigitsPickTonesAndCtrlCCopiesTheRewrite) {
+    EXPECT_EQ(read("hint", "text").toString(),
+              "Return replaces · Esc closes · 1–9 pick a tone · Ctrl+C copies");
+    press(Qt::Key_3);
+    settle();
+    EXPECT_EQ(model->tone(), Tone::friendly);
+    ASSERT_TRUE(clickIntoText("originalText"));
+    press(Qt::Key_4);
+    settle();
+    EXPECT_EQ(model->tone(), Tone::concise);
+    press(Qt::Key_9);
+    settle();
+    EXPECT_EQ(model->tone(), Tone::concise) << "no ninth tone";
+    EXPECT_EQ(provider->requests->size(), 2u);
+
+    desktop.pasteboard().setString("the user's own");
+    QTest::keyClick(&window(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(read("copy", "enabled").toBool());
+    EXPECT_EQ(cancels, 0) << "nothing to copy while the rewrite streams";
+
+    latest().producer.yield("The report, please.");
+    latest().producer.finish();
+    settle();
+    EXPECT_TRUE(read("copy", "enabled").toBool());
+    QTest::keyClick(&window(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(desktop.pasteboard().string(), "The report, please.");
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(accepted.isEmpty());
+
+    desktop.pasteboard().setString("the user's own");
+    click("copy");
+    EXPECT_EQ(desktop.pasteboard().string(), "The report, please.");
+    EXPECT_EQ(cancels, 2);
+}
+
 TEST_F(OverlayViewTest, TheOriginalTextCanBeCopied) {
     ASSERT_TRUE(clickIntoText("originalText"));
     QMetaObject::invokeMethod(window().activeFocusItem(), "selectAll");
@@ -303,6 +346,96 @@ TEST_F(OverlayViewTest, ToneButtonsPickTheirToneAndStayEnabledDuringARun) {
     click("tone.friendly");
     settle();
     EXPECT_EQ(provider->requests->size(), 3u) << "a tone can be picked while a run is going";
+}
+
+// The rewrite's changes are marked in the polished area: an underline on a tint for what was
+// inserted, a struck-through mark where something was removed; screen readers still read the plain
+// rewrite, and the toggle shows it plain.
+TEST_F(OverlayViewTest, MarksWhatTheRewriteChangedAndCanShowItPlain) {
+    std::vector<bool> remembered;
+    model->onShowChangesChanged = [&](bool shown) { remembered.push_back(shown); };
+    const QString rewrite = "Hey, can you send me the report by tomorrow? I need to check the "
+                            "numbers before the meeting";
+    model->run();
+    settle();
+    latest().producer.yield(rewrite);
+    latest().producer.finish();
+    settle();
+
+    QQuickItem& body = item("polishedText.body");
+    EXPECT_EQ(body.property("textFormat").toInt(), 1 /* TextEdit.RichText */);
+    const QString markup = body.property("text").toString();
+    EXPECT_TRUE(markup.contains("text-decoration: underline") ||
+                markup.contains("text-decoration:underline"));
+    EXPECT_TRUE(markup.contains("line-through"));
+    EXPECT_TRUE(markup.contains("tomorrow")) << markup.toStdString();
+    EXPECT_FALSE(markup.contains("tmrw")) << "a removal leaves a mark, not the removed word";
+    const auto name = [&] {
+        return QAccessible::queryAccessibleInterface(&body)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(name(), rewrite);
+    EXPECT_TRUE(read("showChanges", "checked").toBool());
+
+    click("showChanges");
+    settle();
+    EXPECT_FALSE(model->showChanges());
+    EXPECT_EQ(remembered, std::vector<bool>{false});
+    EXPECT_EQ(body.property("textFormat").toInt(), 0 /* TextEdit.PlainText */);
+    EXPECT_EQ(body.property("text").toString(), rewrite);
+    EXPECT_EQ(name(), rewrite);
+
+    click("showChanges");
+    settle();
+    EXPECT_EQ(remembered, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(body.property("text").toString().contains("line-through"));
+}
+
+// The user's own tones follow the four in the row, which wraps to keep the card's width; picking
+// one sends its instruction.
+// While the rewrite streams, its marked text is changed only from where it differs; once it has
+// finished, the area holds the whole rewrite and a mark for each removal, wherever the pieces
+// changed on the way.
+TEST_F(OverlayViewTest, MarkedTextFollowsTheStreamToItsEnd) {
+    QQuickItem& body = item("polishedText.body");
+    const auto shown = [&] {
+        QString text;
+        QMetaObject::invokeMethod(&body, "getText", Q_RETURN_ARG(QString, text), Q_ARG(int, 0),
+                                  Q_ARG(int, body.property("length").toInt()));
+        return text.remove(QChar(0x2009));
+    };
+    const QString rewrite = "Hey, could you send me the report by tomorrow? I need to check the "
+                            "numbers before the meeting.";
+    model->run();
+    settle();
+    for (const qsizetype length : {4, 20, 21, 60, 61, 75}) {
+        latest().producer.yield(rewrite.first(length));
+        settle();
+        EXPECT_EQ(shown(), rewrite.first(length).trimmed()) << length;
+    }
+    latest().producer.yield(rewrite);
+    latest().producer.finish();
+    settle();
+    EXPECT_EQ(shown(), rewrite);
+}
+
+TEST_F(OverlayViewTest, TheToneRowHoldsTheCustomTonesAfterTheBuiltInOnes) {
+    std::vector<Tone> custom;
+    for (int i = 1; i <= 8; ++i)
+        custom.push_back(Tone::custom(QString("My Tone %1").arg(i), "Rewrite it my way."));
+    auto customModel =
+        std::make_shared<OverlayViewModel>("some text", Tone::fixGrammar, provider, custom);
+    controller.show(customModel);
+    layOut();
+    EXPECT_EQ(read("tone.My Tone 8", "text").toString(), "My Tone 8");
+    EXPECT_GT(item("tone.My Tone 1").mapToScene({0, 0}).y(),
+              item("tone.fixGrammar").mapToScene({0, 0}).y())
+        << "the row wraps";
+    EXPECT_EQ(card().width(), 480);
+
+    click("tone.My Tone 3");
+    settle();
+    EXPECT_EQ(latest().tone, custom[2]);
+    EXPECT_TRUE(read("tone.My Tone 3", "selected").toBool());
 }
 
 TEST_F(OverlayViewTest, ScrollingAreasStopGrowingAtTheirLimits) {
@@ -449,6 +582,8 @@ TEST_P(OverlayPicturesTest, KeepsTextReadableAndTheFrameQuiet) {
     layOut();
     ASSERT_TRUE(read("replace", "enabled").toBool());
     expectReadable("Replace", colour(item("replace"), "foreground"), fill("replace"));
+    expectReadable("insertion", colour(card(), "insertionText"), colour(card(), "insertionTint"));
+    expectReadable("removal", colour(card(), "removalMark"), cardColour);
 
     model->run();
     settle();

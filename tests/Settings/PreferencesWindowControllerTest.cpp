@@ -1,8 +1,11 @@
+// The Shortcuts window: its layout, the recorders saving at once, Restore Defaults, and on a
+// desktop without hot keys the commands to bind in their place.
 #include "Settings/PreferencesWindowController.h"
 
 #include "Core/NotificationCenter.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedHotKeys.h"
+#include "Settings/HotKeyManager.h"
 #include "Settings/Settings.h"
 #include "Settings/ShortcutRecorderButton.h"
 
@@ -58,7 +61,7 @@ TEST_F(PreferencesWindowTest, ATitledFixedWindowWithTheControlsStackedFromTheTop
     showAndActivate();
     QWidget& window = controller.window();
     EXPECT_EQ(window.windowTitle(), "Quillet Shortcuts");
-    EXPECT_EQ(window.size(), QSize(460, 240));
+    EXPECT_EQ(window.size(), QSize(460, 280));
     const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_EQ(window.frameGeometry().center(), screenCentre);
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
@@ -72,8 +75,9 @@ TEST_F(PreferencesWindowTest, ATitledFixedWindowWithTheControlsStackedFromTheTop
                  "Press Esc to cancel or Delete to keep the current one.");
     QWidget* preview = labelled("Polish & preview:");
     QWidget* instant = labelled("Polish & replace now:");
+    QWidget* undo = labelled("Undo last polish:");
     QWidget* restore = labelled("Restore Defaults");
-    ASSERT_TRUE(heading && explanation && preview && instant && restore);
+    ASSERT_TRUE(heading && explanation && preview && instant && undo && restore);
     EXPECT_TRUE(heading->font().bold());
     EXPECT_EQ(heading->font().pointSizeF(), 14);
     EXPECT_EQ(explanation->font().pointSizeF(), 11);
@@ -83,17 +87,21 @@ TEST_F(PreferencesWindowTest, ATitledFixedWindowWithTheControlsStackedFromTheTop
     };
     ShortcutRecorderButton& selection = controller.selectionRecorder();
     ShortcutRecorderButton& instantRecorder = controller.instantRecorder();
+    ShortcutRecorderButton& undoRecorder = controller.undoRecorder();
     EXPECT_EQ(frame(heading).topLeft(), QPoint(24, 24));
     const int gridTop = frame(&selection).top();
     EXPECT_EQ(gridTop, frame(heading).bottom() + 1 + 16);
     EXPECT_EQ(frame(&instantRecorder).top(), frame(&selection).bottom() + 1 + 12);
-    EXPECT_EQ(frame(explanation).top(), frame(&instantRecorder).bottom() + 1 + 8);
+    EXPECT_EQ(frame(&undoRecorder).top(), frame(&instantRecorder).bottom() + 1 + 12);
+    EXPECT_EQ(frame(explanation).top(), frame(&undoRecorder).bottom() + 1 + 8);
     EXPECT_EQ(frame(restore).top(), frame(explanation).bottom() + 1 + 16);
     EXPECT_EQ(frame(restore).left(), 24);
     EXPECT_LE(frame(explanation).right(), 460 - 24);
     EXPECT_EQ(selection.width(), 170);
     EXPECT_EQ(instantRecorder.width(), 170);
+    EXPECT_EQ(undoRecorder.width(), 170);
     EXPECT_EQ(frame(preview).right(), frame(instant).right()) << "labels end on one edge";
+    EXPECT_EQ(frame(preview).right(), frame(undo).right());
     EXPECT_EQ(frame(&selection).left(), frame(preview).right() + 1 + 12);
 }
 
@@ -138,23 +146,29 @@ TEST_F(PreferencesWindowTest, SavesEachRecordingAtOnceEvenTheSameForBoth) {
     EXPECT_EQ(notifications, 1);
     record(controller.instantRecorder(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(notifications, 2);
+    record(controller.undoRecorder(), Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(notifications, 3);
     const KeyboardShortcut both{40, K::cmdKey | K::optionKey};
     EXPECT_EQ(settings.selectionShortcut(), both);
     EXPECT_EQ(settings.instantShortcut(), both);
+    EXPECT_EQ(settings.undoShortcut(), (KeyboardShortcut{32, K::cmdKey | K::optionKey}));
 }
 
-TEST_F(PreferencesWindowTest, RestoreDefaultsStoresBothWithANotificationEachAndShowsThem) {
+TEST_F(PreferencesWindowTest, RestoreDefaultsStoresEachWithANotificationEachAndShowsThem) {
     settings.setSelectionShortcut({49, K::controlKey});
     settings.setInstantShortcut({40, K::cmdKey});
+    settings.setUndoShortcut({40, K::controlKey});
     showAndActivate();
     notifications = 0;
 
     QTest::mouseClick(labelled("Restore Defaults"), Qt::LeftButton);
-    EXPECT_EQ(notifications, 2);
+    EXPECT_EQ(notifications, 3);
     EXPECT_EQ(settings.selectionShortcut(), Settings::defaultSelectionShortcut);
     EXPECT_EQ(settings.instantShortcut(), Settings::defaultInstantShortcut);
+    EXPECT_EQ(settings.undoShortcut(), Settings::defaultUndoShortcut);
     EXPECT_EQ(controller.selectionRecorder().text(), "Ctrl+Alt+P");
     EXPECT_EQ(controller.instantRecorder().text(), "Ctrl+Alt+Shift+P");
+    EXPECT_EQ(controller.undoRecorder().text(), "Ctrl+Alt+Z");
 }
 
 TEST_F(PreferencesWindowTest, ClosingHidesTheSameWindowAndEndsARecording) {
@@ -177,3 +191,56 @@ TEST_F(PreferencesWindowTest, ClosingHidesTheSameWindowAndEndsARecording) {
 }
 
 } // namespace
+
+// A desktop that lets no application have hot keys (XDG_CURRENT_DESKTOP as named), and the part of
+// the window's explanation that says where that desktop binds a key.
+struct BindingPlaceCase {
+    const char* name;
+    const char* desktop;
+    const char* place;
+};
+
+class PreferencesWindowWithoutHotKeysTest : public testing::TestWithParam<BindingPlaceCase> {
+protected:
+    void SetUp() override {
+        previousDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", GetParam().desktop);
+        desktop.hotKeys().withholdHotKeys();
+    }
+    void TearDown() override { qputenv("XDG_CURRENT_DESKTOP", previousDesktop); }
+
+    QStringList shownTexts(const PreferencesWindowController& controller) const {
+        QStringList texts;
+        for (const QLabel* label : controller.window().findChildren<QLabel*>())
+            if (label->isVisible())
+                texts << label->text();
+        return texts;
+    }
+
+    QByteArray previousDesktop;
+    SimulatedDesktop desktop;
+    QTemporaryDir folder;
+    Settings settings{folder.filePath("Quillet.conf")};
+};
+
+TEST_P(PreferencesWindowWithoutHotKeysTest, ShowsTheCommandsToBindAndWhereInPlaceOfTheRecorders) {
+    HotKeyManager hotKeys;
+    PreferencesWindowController controller{settings};
+    controller.show();
+    const QStringList texts = shownTexts(controller);
+    EXPECT_TRUE(texts.contains("quillet --polish")) << qPrintable(texts.join(" | "));
+    EXPECT_TRUE(texts.contains("quillet --polish-now")) << qPrintable(texts.join(" | "));
+    EXPECT_TRUE(texts.filter(GetParam().place).size() == 1) << qPrintable(texts.join(" | "));
+    EXPECT_FALSE(controller.selectionRecorder().isVisible());
+    EXPECT_FALSE(controller.instantRecorder().isVisible());
+    for (const QPushButton* button : controller.window().findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isVisible()) << qPrintable(button->text());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, PreferencesWindowWithoutHotKeysTest,
+    testing::Values(BindingPlaceCase{"Gnome", "ubuntu:GNOME", "Custom Shortcuts"},
+                    BindingPlaceCase{"Kde", "KDE", "Add New \u2192 Command or Script"},
+                    BindingPlaceCase{"Sway", "sway", "bindsym Ctrl+Alt+p exec quillet --polish"},
+                    BindingPlaceCase{"Other", "Hyprland", "your desktop's keyboard settings"}),
+    [](const testing::TestParamInfo<BindingPlaceCase>& info) { return info.param.name; });

@@ -33,7 +33,103 @@ TEST_F(SettingsTest, AFreshStoreYieldsEveryDefaultAndWritesNothing) {
     EXPECT_EQ(settings.ollamaModel(), "llama3.2");
     EXPECT_EQ(settings.selectionShortcut(), (KeyboardShortcut{35, 0x0900}));
     EXPECT_EQ(settings.instantShortcut(), (KeyboardShortcut{35, 0x0B00}));
+    EXPECT_EQ(settings.undoShortcut(), (KeyboardShortcut{6, 0x0900}));
+    EXPECT_TRUE(settings.showChanges());
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// The README's example, as a user would paste it into the file.
+const QByteArray customTonesExample = R"([CustomTones]
+1\name=Bulleted List
+1\instruction=Turn the text into a short bulleted list, one point per line.
+2\name=Polite Reminder
+2\instruction="Rewrite the text as a short, polite reminder, friendly but clear about what is due."
+size=2
+)";
+
+TEST_F(SettingsTest, ReadsAndWritesTheCustomTonesAfterTheBuiltInOnes) {
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\ndefaultTone=Polite Reminder\n\n" + customTonesExample);
+    }
+    const std::vector<Tone> expected{
+        Tone::custom("Bulleted List",
+                     "Turn the text into a short bulleted list, one point per line."),
+        Tone::custom("Polite Reminder", "Rewrite the text as a short, polite reminder, friendly "
+                                        "but clear about what is due.")};
+    EXPECT_EQ(settings.customTones(), expected);
+    EXPECT_EQ(settings.defaultTone(), expected[1]);
+    EXPECT_EQ(settings.tones().size(), 6u);
+    EXPECT_EQ(settings.tones()[4], expected[0]);
+    EXPECT_EQ(settings.tone("concise"), Tone::concise);
+    EXPECT_EQ(settings.tone("polite reminder"), std::nullopt) << "names match exactly";
+
+    // Written back as an array that reads the same, with no entry of the old one left over.
+    settings.setCustomTones({expected[1]});
+    EXPECT_EQ(Settings(path).customTones(), std::vector<Tone>{expected[1]});
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("CustomTones/size"), QVariant("1"));
+    EXPECT_FALSE(QSettings(path, QSettings::IniFormat).contains("CustomTones/2/name"));
+}
+
+// Each entry that cannot be a tone is left out, with a warning naming it, and the rest are kept.
+TEST_F(SettingsTest, IgnoresMalformedCustomTonesOneByOne) {
+    QByteArray lines = "[CustomTones]\n"
+                       "1\\name=Good\n1\\instruction=Fine.\n"
+                       "2\\name=\n2\\instruction=A tone with no name.\n"
+                       "3\\name=No Instruction\n"
+                       "4\\name=good\n4\\instruction=The name is taken.\n"
+                       "5\\name=Friendly\n5\\instruction=A built-in name.\n"
+                       "6\\name=\"Spaced \"\n6\\instruction=Read as a list, then joined.\n"
+                       "x\\name=Unnumbered\nx\\instruction=Ignored.\n"
+                       "size=1000000000\n";
+    for (int i = 7; i < 17; ++i)
+        lines += QByteArray::number(i) + "\\name=Tone " + QByteArray::number(i) + "\n" +
+                 QByteArray::number(i) + "\\instruction=Fine.\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+    }
+    std::vector<QString> warnings;
+    static std::vector<QString>* sink = nullptr;
+    sink = &warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            sink->push_back(message);
+        });
+    const std::vector<Tone> tones = settings.customTones();
+    qInstallMessageHandler(previous);
+
+    std::vector<QString> names;
+    for (const Tone& tone : tones)
+        names.push_back(tone.name());
+    EXPECT_EQ(names, (std::vector<QString>{"Good", "Tone 7", "Tone 8", "Tone 9", "Tone 10",
+                                           "Tone 11", "Tone 12", "Tone 13"}));
+    ASSERT_EQ(warnings.size(), 8u);
+    EXPECT_EQ(warnings[0],
+              "Custom tone 2 in the settings is ignored: a name is 1 to 24 characters");
+    EXPECT_EQ(warnings[1],
+              "Custom tone 3 in the settings is ignored: it needs a name and an instruction");
+    EXPECT_TRUE(warnings[2].contains("another tone has the name \"good\""));
+    EXPECT_TRUE(warnings[3].contains("built-in"));
+    EXPECT_EQ(warnings[4], "Custom tone 6 in the settings is ignored: a name is one line without "
+                           "spaces at its ends");
+    EXPECT_EQ(warnings[5],
+              "Custom tone 14 in the settings is ignored: there may be 8 custom tones");
+}
+
+// Only a stored "false" hides the changes: anything else, written by hand, keeps the default.
+TEST_F(SettingsTest, ShowsChangesUnlessStoredFalse) {
+    settings.setShowChanges(false);
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("showChanges"), QVariant("false"));
+    EXPECT_FALSE(Settings(path).showChanges());
+    settings.setShowChanges(true);
+    EXPECT_TRUE(settings.showChanges());
+    for (const QByteArray stored : {"0", "no", "False", "\"\""}) {
+        write("showChanges=" + stored);
+        EXPECT_TRUE(settings.showChanges()) << stored.constData();
+    }
 }
 
 TEST_F(SettingsTest, ReadsEngineChoiceAndToneByExactRawValue) {
@@ -176,9 +272,16 @@ TEST_F(SettingsTest, EachShortcutWritePostsOnceAfterBothIntegersAreStored) {
     EXPECT_EQ(seen[4], Settings::defaultSelectionShortcut);
     EXPECT_EQ(seen[5], (KeyboardShortcut{12, 0x0200}));
 
+    settings.setUndoShortcut({7, 0x0100});
+    EXPECT_EQ(seen.size(), 8u);
+    EXPECT_EQ(Settings(path).undoShortcut(), (KeyboardShortcut{7, 0x0100}));
+    const QSettings file(path, QSettings::IniFormat);
+    EXPECT_EQ(file.value("undoPolishKeyCode").toInt(), 7);
+    EXPECT_EQ(file.value("undoPolishModifiers").toInt(), 0x0100);
+
     settings.setEngineChoice(Settings::EngineChoice::ollama);
     settings.setDefaultTone(Tone::concise);
-    EXPECT_EQ(seen.size(), 6u) << "other settings post nothing";
+    EXPECT_EQ(seen.size(), 8u) << "other settings post nothing";
 }
 
 } // namespace

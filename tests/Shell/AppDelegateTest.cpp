@@ -33,6 +33,7 @@ namespace {
 
 constexpr quint32 keyP = 35;
 constexpr quint32 keyO = 31;
+constexpr quint32 keyZ = 6;
 constexpr quint32 commandOption = KeyboardShortcut::cmdKey | KeyboardShortcut::optionKey;
 constexpr quint32 commandShiftOption = commandOption | KeyboardShortcut::shiftKey;
 
@@ -66,6 +67,20 @@ protected:
         return log.messages("polish");
     }
 
+    // Calls a method of the entry without arguments and serves the main queue; answers what the
+    // flows logged after the call had been answered.
+    std::vector<QString> callOnSelection(const char* method) {
+        log.clear();
+        const QDBusMessage reply = bus.connect().call(
+            QDBusMessage::createMethodCall("app.quillet.Quillet", "/app/quillet/Quillet",
+                                           "app.quillet.Quillet", method),
+            QDBus::BlockWithGui);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method;
+        EXPECT_TRUE(log.messages("polish").empty()) << "a flow ran inside the call";
+        desktop.mainQueue().runUntilIdle();
+        return log.messages("polish");
+    }
+
     QDBusMessage polishText(const QString& text) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             "app.quillet.Quillet", "/app/quillet/Quillet", "app.quillet.Quillet", "polishText");
@@ -79,7 +94,7 @@ const std::vector<QString> previewTrigger{"Trigger: polish+preview",
 const std::vector<QString> instantTrigger{"Trigger: instant polish+replace",
                                           "Accessibility not trusted; prompting"};
 
-TEST_F(AppDelegateTest, RegistersBothShortcutsFromTheSettingsAndAsksForAccessibilityOnce) {
+TEST_F(AppDelegateTest, RegistersTheShortcutsFromTheSettingsAndAsksForAccessibilityOnce) {
     desktop.accessibility().setTrusted(false);
     settings.setSelectionShortcut({keyO, commandOption});
     launch();
@@ -87,11 +102,15 @@ TEST_F(AppDelegateTest, RegistersBothShortcutsFromTheSettingsAndAsksForAccessibi
     std::vector<std::pair<quint32, quint32>> registered;
     for (const SimulatedHotKeys::Registration& registration : desktop.hotKeys().registrations())
         registered.emplace_back(registration.keyCode, registration.modifiers);
-    EXPECT_EQ(registered, (std::vector<std::pair<quint32, quint32>>{{keyO, commandOption},
-                                                                    {keyP, commandShiftOption}}));
+    EXPECT_EQ(registered,
+              (std::vector<std::pair<quint32, quint32>>{
+                  {keyO, commandOption}, {keyP, commandShiftOption}, {keyZ, commandOption}}));
     EXPECT_EQ(desktop.accessibility().trustPrompts(), 1);
     EXPECT_EQ(press(keyO, commandOption), previewTrigger);
     EXPECT_EQ(press(keyP, commandShiftOption), instantTrigger);
+    press(keyZ, commandOption);
+    EXPECT_EQ(log.messages("replace"),
+              (std::vector<QString>{"Trigger: undo last polish", "Undo: nothing to undo"}));
     EXPECT_EQ(desktop.accessibility().trustPrompts(), 1) << "the flows ask with their own alert";
     ASSERT_NE(delegate.menuBar(), nullptr);
     EXPECT_TRUE(delegate.menuBar()->statusItem().isVisible());
@@ -128,6 +147,17 @@ TEST_F(AppDelegateTest, AChangedShortcutTakesOverWithoutARestart) {
     EXPECT_EQ(press(keyP, commandOption), std::vector<QString>{}) << "the old one is given back";
     EXPECT_EQ(press(keyO, commandOption), previewTrigger);
     EXPECT_EQ(press(keyP, commandShiftOption), instantTrigger);
+    press(keyZ, commandOption);
+    EXPECT_EQ(log.messages("replace"),
+              (std::vector<QString>{"Trigger: undo last polish", "Undo: nothing to undo"}));
+}
+
+TEST_F(AppDelegateTest, TheSelectionMethodsOfTheBusRunTheFlowsOfTheHotKeys) {
+    launch();
+    EXPECT_EQ(callOnSelection("polishSelection"),
+              (std::vector<QString>{"Trigger: polish+preview", "No selection captured"}));
+    EXPECT_EQ(callOnSelection("polishSelectionNow"),
+              (std::vector<QString>{"Trigger: instant polish+replace", "No selection captured"}));
 }
 
 TEST_F(AppDelegateTest, ASecondCopyShowsNothingAndRegistersNothing) {
@@ -137,7 +167,7 @@ TEST_F(AppDelegateTest, ASecondCopyShowsNothingAndRegistersNothing) {
     EXPECT_EQ(second.applicationDidFinishLaunching(bus.connect()),
               AppDelegate::Launch::alreadyRunning);
     EXPECT_EQ(second.menuBar(), nullptr);
-    EXPECT_EQ(desktop.hotKeys().registrations().size(), 2u);
+    EXPECT_EQ(desktop.hotKeys().registrations().size(), 3u);
 }
 
 TEST_F(AppDelegateTest, ASentenceOverTheBusIsPolishedInThePreviewAndReplacedInTheRequester) {

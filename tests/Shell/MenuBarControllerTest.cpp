@@ -15,6 +15,7 @@
 #include "Platform/Simulated/SimulatedWorkspace.h"
 #include "Settings/PreferencesWindowController.h"
 #include "Settings/Settings.h"
+#include "Settings/TonesWindowController.h"
 #include "Text/AppFocusTracker.h"
 #include "Workflow/PolishCoordinator.h"
 #include "support/ScriptedEngine.h"
@@ -120,9 +121,11 @@ TEST_F(MenuBarControllerTest, WithNothingStoredListsItsItemsAndChecksTheDefaults
     EXPECT_EQ(itemsOf(open()), (std::vector<Item>{{"Polish Clipboard Text"},
                                                   {"Polish Selected Text (Ctrl+Alt+P)"},
                                                   {"Polish & Replace Now (Ctrl+Alt+Shift+P)"},
+                                                  {"Undo Last Polish (Ctrl+Alt+Z)"},
                                                   {""},
                                                   {"Engine"},
                                                   {"Default Tone"},
+                                                  {"Tones…"},
                                                   {"Shortcuts…"},
                                                   {""},
                                                   {"On-Device Model Status…"},
@@ -168,6 +171,33 @@ TEST_F(MenuBarControllerTest, ValuesStoredBehindItsBackShowAtTheNextOpening) {
     EXPECT_EQ(items[2].title, "Polish & Replace Now (Shift+Super+P)");
     EXPECT_TRUE(item(submenu("Default Tone"), "Friendly")->isChecked());
     EXPECT_TRUE(item(submenu("Engine"), "Automatic")->isChecked());
+}
+
+// The user's own tones follow the built-in ones in the Default Tone submenu; choosing one stores
+// its name, and a name with "&" in it is shown as it is.
+TEST_F(MenuBarControllerTest, ListsTheCustomTonesAfterTheBuiltInOnes) {
+    settings.setCustomTones({Tone::custom("Bulleted List", "Make it a bulleted list."),
+                             Tone::custom("Q&A", "Turn it into questions and answers.")});
+    item(submenu("Default Tone"), "Q&A")->trigger();
+    EXPECT_EQ(stored("defaultTone"), "Q&A");
+    EXPECT_EQ(itemsOf(submenu("Default Tone")), (std::vector<Item>{{"Fix Grammar"},
+                                                                   {"Professional"},
+                                                                   {"Friendly"},
+                                                                   {"Concise"},
+                                                                   {"Bulleted List"},
+                                                                   {"Q&A", true}}));
+    EXPECT_EQ(settings.defaultTone(), Tone::custom("Q&A", "Turn it into questions and answers."));
+
+    // A tone deleted since is no default any more.
+    settings.setCustomTones({});
+    EXPECT_EQ(settings.defaultTone(), Tone::fixGrammar);
+    EXPECT_TRUE(item(submenu("Default Tone"), "Fix Grammar")->isChecked());
+}
+
+TEST_F(MenuBarControllerTest, UndoLastPolishIsDisabledWithNothingToUndo) {
+    EXPECT_FALSE(item(open(), "Undo Last Polish (Ctrl+Alt+Z)")->isEnabled());
+    settings.setUndoShortcut({6, KeyboardShortcut::controlKey});
+    EXPECT_NE(item(open(), "Undo Last Polish (Super+Z)"), nullptr);
 }
 
 TEST_F(MenuBarControllerTest, AnUnknownRepresentedObjectStoresNothing) {
@@ -285,6 +315,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MenuBarControllerTest, OpensTheShortcutsWindowAndTheAccessibilitySettings) {
+    choose("Tones…");
+    EXPECT_TRUE(TonesWindowController::shared().window().isVisible());
+    TonesWindowController::shared().window().close();
+
     choose("Shortcuts…");
     EXPECT_TRUE(PreferencesWindowController::shared().window().isVisible());
     PreferencesWindowController::shared().window().close();

@@ -2,6 +2,7 @@
 // in place of Ollama.
 
 #include "Engine/PromptBuilder.h"
+#include "Settings/Settings.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Snapshots.h"
 
@@ -112,6 +113,24 @@ TEST_F(PolishCommandTest, PrintsTheCleanedRewriteOfTheTrimmedDraftInTheChosenTon
         EXPECT_EQ(body["prompt"], PromptBuilder::userPrompt("i has a apple"));
         EXPECT_EQ(body["system"], PromptBuilder::instructions(c.tone));
     }
+}
+
+// A custom tone is chosen by its name and sends its own instruction; the choices name it.
+TEST_F(PolishCommandTest, PolishesInACustomToneByItsName) {
+    const Tone reminder = Tone::custom("Polite Reminder", "Make it a polite reminder.");
+    Settings(config.filePath("Quillet/Quillet.conf")).setCustomTones({reminder});
+    server.respondWith(chattyReply);
+    const Result result = polish({"--tone", "Polite Reminder"}, "pay the invoice");
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    ASSERT_FALSE(server.requests().isEmpty());
+    const QJsonObject body = QJsonDocument::fromJson(server.requests().last().body).object();
+    EXPECT_EQ(body["system"], PromptBuilder::instructions(reminder));
+
+    const Result wrong = polish({"--tone", "Reminder"}, "pay the invoice");
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.errors.contains("Choose fixGrammar, professional, friendly, concise or "
+                                      "\"Polite Reminder\"."))
+        << wrong.errors.toStdString();
 }
 
 TEST_F(PolishCommandTest, StreamsEachCleanedSnapshotAsAJsonLineBeforeTheFinalRewrite) {

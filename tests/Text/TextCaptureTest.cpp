@@ -221,6 +221,23 @@ INSTANTIATE_TEST_SUITE_P(
         HeldCase{"AnEmptyHeldSelectionGoesOnToTheCopy", false, QString(), "copied words", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(TextCaptureTest, ADesktopWithoutSynthesizedKeysSkipsTheCopyAndLeavesTheClipboardAlone) {
+    auto field = std::make_shared<SimulatedTextField>("hello", TextRange{0, 0});
+    editor->focus(field);
+    editor->copiesOnCommandC({plainText("copied")});
+    desktop.input().setEventsUnavailable(true);
+    desktop.pasteboard().writeItems({plainText("the user's")});
+    const qint64 changes = desktop.pasteboard().changeCount();
+
+    EXPECT_EQ(capture.currentSelection(), std::nullopt);
+    EXPECT_EQ(log.lines(),
+              (std::vector<LoggedLine>{infoLine(start), infoLine(axEmpty), infoLine(scriptEmpty),
+                                       infoLine("This desktop takes no synthesized keys; no Cmd+C"),
+                                       errorLine(noSelection)}));
+    EXPECT_EQ(desktop.pasteboard().changeCount(), changes);
+    EXPECT_EQ(desktop.mainQueue().now(), 0.0);
+}
+
 TEST_F(TextCaptureTest, SecureInputIsNamedInTheFailure) {
     editor->focus(std::make_shared<SimulatedTextField>("secret", TextRange{0, 0}));
     desktop.input().setSecureInput(true);
@@ -427,8 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"TooLate", std::vector{plainText("late")}, 0.6, false, std::nullopt, 0.5},
         CopyCase{"Ignored", std::nullopt, 0, false, std::nullopt, 0.5},
         CopyCase{"OnlyAnImage", std::vector{image}, 0, false, std::nullopt, 0.02},
-        CopyCase{"AnEmptyString", std::vector{plainText("")}, 0, false, QString(), 0.02},
-        CopyCase{"NoEvents", std::vector{plainText("copied")}, 0, true, std::nullopt, 0.5}),
+        CopyCase{"AnEmptyString", std::vector{plainText("")}, 0, false, QString(), 0.02}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TextCaptureTest, AnEmptyClipboardStaysEmptyAfterACopy) {

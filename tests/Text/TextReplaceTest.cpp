@@ -415,14 +415,13 @@ TEST_P(TextReplaceKeystroke, PostsCommandVAfterTheModifiersAndRestoresLater) {
 
 constexpr double never = std::numeric_limits<double>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextReplaceKeystroke,
-    ::testing::Values(KeystrokeCase{"NothingHeld", 0, never, false, 0.0, 0.3},
-                      KeystrokeCase{"CommandOptionReleasedAt200ms", 0x100000 | 0x80000, 0.2, false,
-                                    0.2, 0.5},
-                      KeystrokeCase{"HeldForGood", 0x100000, never, false, 0.5, 0.8},
-                      KeystrokeCase{"NoEventsNobodyReads", 0, never, true, std::nullopt, 5.0}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextReplaceKeystroke,
+                         ::testing::Values(KeystrokeCase{"NothingHeld", 0, never, false, 0.0, 0.3},
+                                           KeystrokeCase{"CommandOptionReleasedAt200ms",
+                                                         0x100000 | 0x80000, 0.2, false, 0.2, 0.5},
+                                           KeystrokeCase{"HeldForGood", 0x100000, never, false, 0.5,
+                                                         0.8}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TextReplaceTest, NeverPressesItsOwnMenu) {
     for (const bool anotherCopy : {false, true}) {
@@ -448,13 +447,32 @@ TEST_F(TextReplaceTest, NeverPressesItsOwnMenu) {
     EXPECT_EQ(desktop.input().posted().size(), 4u);
 }
 
-TEST_F(TextReplaceTest, SecureInputLeavesTheTextOnTheClipboardAndSaysSoOnce) {
-    desktop.input().setSecureInput(true);
+// Why no Command-V can go out: the text stays on the clipboard, which is said once.
+struct NoKeystrokeCase {
+    const char* name;
+    bool secureInput;
+    bool eventsUnavailable;
+    LoggedLine lastLine;
+};
+void PrintTo(const NoKeystrokeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TextReplaceNoKeystroke : public TextReplaceTest,
+                               public ::testing::WithParamInterface<NoKeystrokeCase> {};
+
+TEST_P(TextReplaceNoKeystroke, LeavesTheTextOnTheClipboardAndSaysSoOnce) {
+    const NoKeystrokeCase& c = GetParam();
+    desktop.input().setSecureInput(c.secureInput);
+    desktop.input().setEventsUnavailable(c.eventsUnavailable);
     int blocked = 0;
+    int unavailable = 0;
     replace.onSecureInputBlocked = [&] { ++blocked; };
+    replace.onKeystrokesUnavailable = [&] { ++unavailable; };
 
     replace.replace(polished);
-    EXPECT_EQ(blocked, 1);
+    EXPECT_EQ(blocked, c.secureInput ? 1 : 0);
+    EXPECT_EQ(unavailable, c.secureInput ? 0 : 1);
     desktop.mainQueue().runUntilIdle();
 
     EXPECT_TRUE(desktop.input().posted().empty());
@@ -463,11 +481,22 @@ TEST_F(TextReplaceTest, SecureInputLeavesTheTextOnTheClipboardAndSaysSoOnce) {
     EXPECT_EQ(
         log.lines(),
         (std::vector{infoLine(fallback),
-                     infoLine("Paste fallback. frontmost=com.example.Editor secureInput=true"),
-                     infoLine("Menu paste: no AX menu bar"), infoLine(noMenuPaste),
-                     errorLine("Secure Input active: synthesized Cmd+V is blocked. Left text "
-                               "on clipboard.")}));
+                     infoLine(QStringLiteral("Paste fallback. frontmost=com.example.Editor "
+                                             "secureInput=%1")
+                                  .arg(c.secureInput ? "true" : "false")),
+                     infoLine("Menu paste: no AX menu bar"), infoLine(noMenuPaste), c.lastLine}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, TextReplaceNoKeystroke,
+    ::testing::Values(
+        NoKeystrokeCase{"SecureInput", true, false,
+                        errorLine("Secure Input active: synthesized Cmd+V is blocked. Left text "
+                                  "on clipboard.")},
+        NoKeystrokeCase{"NoSynthesizedKeys", false, true,
+                        errorLine("This desktop takes no synthesized keys: Cmd+V cannot be sent. "
+                                  "Left text on clipboard.")}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TextReplaceTest, SecureInputDoesNotStopTheMenuPaste) {
     desktop.input().setSecureInput(true);

@@ -13,6 +13,7 @@
 #include "Platform/Simulated/SimulatedWorkspace.h"
 #include "Settings/Settings.h"
 #include "Text/AppFocusTracker.h"
+#include "Text/TextReplace.h"
 #include "support/LogCapture.h"
 #include "support/RichClipboard.h"
 #include "support/ScriptedEngine.h"
@@ -52,6 +53,13 @@ const Alert secureInputAlert{
     "grabbed by mistake.\n\nYour polished text is on the clipboard — just press Ctrl+V to paste "
     "it.\n\nTo stop this from happening again, close whatever holds the keyboard: a password "
     "prompt, a screen locker, or a virtual-machine or remote-desktop window that captured it.",
+    AlertStyle::warning,
+    {}};
+const Alert keystrokesUnavailableAlert{
+    "Couldn't paste the polished text automatically",
+    "This desktop doesn't let apps type or paste on your behalf, and the app you were in doesn't "
+    "take text from Quillet directly.\n\nThe polished text is on your clipboard - press Ctrl+V to "
+    "paste it.",
     AlertStyle::warning,
     {}};
 const Alert notEnabledGuidance{
@@ -182,6 +190,31 @@ TEST_F(PolishCoordinatorTest, PreviewFlowReplacesTheSelectionOnceTheEditorIsBack
     queue().runUntilIdle();
     EXPECT_EQ(desktop.pasteboard().items(), userClipboard);
     EXPECT_TRUE(alerts().empty());
+}
+
+// The preview opens with the changes shown or hidden as the user last left them.
+TEST_F(PolishCoordinatorTest, ThePreviewRemembersWhetherItShowsTheChanges) {
+    coordinator.polishFromHotKey();
+    request(0);
+    EXPECT_TRUE(preview().showChanges());
+    preview().setShowChanges(false);
+    EXPECT_FALSE(settings.showChanges());
+    preview().cancel();
+
+    coordinator.polishFromHotKey();
+    request(1);
+    EXPECT_FALSE(preview().showChanges());
+}
+
+// The preview offers the user's own tones, and starts in one when it is the default.
+TEST_F(PolishCoordinatorTest, ThePreviewOffersTheCustomTonesAndStartsInTheDefaultOne) {
+    const Tone reminder = Tone::custom("Reminder", "Make it a polite reminder.");
+    settings.setCustomTones({reminder});
+    settings.setDefaultTone(reminder);
+    coordinator.polishFromHotKey();
+    EXPECT_EQ(request(0).tone, reminder);
+    ASSERT_EQ(preview().tones().size(), 5u);
+    EXPECT_EQ(preview().tones().back(), reminder);
 }
 
 TEST_F(PolishCoordinatorTest, InstantWritesTheCleanedLastOfThreeGrowingSnapshots) {
@@ -396,15 +429,27 @@ TEST_F(PolishCoordinatorTest, TextHandedInWhileQuilletIsInFrontGoesBackToTheLast
     EXPECT_TRUE(messages("polish").empty()) << "handed-in text logs no trigger";
 }
 
-TEST_F(PolishCoordinatorTest, SecureInputLeavesTheTextOnTheClipboardAndSaysHowToPaste) {
+// Why no Ctrl+V can go out, and what the user is told.
+struct NoKeystrokeCase {
+    const char* name;
+    bool secureInput;
+    bool eventsUnavailable;
+    const Alert* alert;
+};
+
+class NoKeystroke : public PolishCoordinatorTest,
+                    public testing::WithParamInterface<NoKeystrokeCase> {};
+
+TEST_P(NoKeystroke, LeavesTheTextOnTheClipboardAndSaysHowToPaste) {
     field->setSettable("AXSelectedText", false);
-    desktop.input().setSecureInput(true);
+    desktop.input().setSecureInput(GetParam().secureInput);
+    desktop.input().setEventsUnavailable(GetParam().eventsUnavailable);
     coordinator.polishInstant();
     request(0).producer.yield("I have an apple.");
     request(0).producer.finish();
     queue().runUntilIdle();
 
-    EXPECT_EQ(alerts(), (std::vector<Alert>{secureInputAlert}));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{*GetParam().alert}));
     EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
 }
 
@@ -459,6 +504,122 @@ INSTANTIATE_TEST_SUITE_P(, TerminalFlow, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "Instant" : "Preview";
                          });
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, NoKeystroke,
+    testing::Values(NoKeystrokeCase{"SecureInput", true, false, &secureInputAlert},
+                    NoKeystrokeCase{"NoSynthesizedKeys", false, true, &keystrokesUnavailableAlert}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Undo Last Polish after an instant polish wrote "I have an apple." over the selection, as the
+// field stands when the user asks for it.
+struct UndoCase {
+    const char* name;
+    std::function<void(SimulatedTextField&)> meanwhile;
+    QString valueAfterUndo;
+    std::vector<Alert> alerts;
+};
+
+void PrintTo(const UndoCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const QString textChangedText =
+    "The text has changed since it was polished, so Quillet can't undo it.";
+
+class UndoLastPolish : public PolishCoordinatorTest, public testing::WithParamInterface<UndoCase> {
+protected:
+    // Serves the queue only until the rewrite is in and the clipboard given back: the replacement
+    // is forgotten ten minutes later, which draining the queue would reach at once.
+    void polishInstantly() {
+        coordinator.polishInstant();
+        ScriptedRequest& rewrite = request(requests().size());
+        rewrite.producer.yield("I have an apple.");
+        rewrite.producer.finish();
+        ASSERT_TRUE(queue().runUntil([&] { return coordinator.canUndoLastPolish(); }));
+        queue().advance(0.5);
+    }
+};
+
+TEST_P(UndoLastPolish, PutsTheOriginalBackOnlyWhereTheFieldStillHoldsTheRewrite) {
+    const UndoCase& c = GetParam();
+    EXPECT_FALSE(coordinator.canUndoLastPolish());
+    polishInstantly();
+    ASSERT_EQ(field->value(), replacedValue);
+    EXPECT_TRUE(coordinator.canUndoLastPolish());
+
+    c.meanwhile(*field);
+    coordinator.undoLastPolish();
+    EXPECT_EQ(field->value(), c.valueAfterUndo);
+    EXPECT_EQ(alerts(), c.alerts);
+    for (const QString& line : messages("replace"))
+        EXPECT_FALSE(line.contains("apple")) << "the user's text is never logged";
+    // Only a successful undo uses the replacement up.
+    EXPECT_EQ(coordinator.canUndoLastPolish(), !c.alerts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, UndoLastPolish,
+    testing::Values(
+        UndoCase{"unchanged", [](SimulatedTextField&) {}, originalValue, {}},
+        // Text typed before the rewrite moves it: it is found by its text.
+        UndoCase{"movedAlong",
+                 [](SimulatedTextField& f) {
+                     f.setAttribute("AXSelectedTextRange", TextRange{0, 0});
+                     f.insert("Hi. ");
+                 },
+                 "Hi. " + originalValue,
+                 {}},
+        UndoCase{"rewriteEdited",
+                 [](SimulatedTextField& f) {
+                     f.setAttribute("AXSelectedTextRange", TextRange{6, 4});
+                     f.insert("had");
+                 },
+                 "Say:I had an apple.Bye",
+                 {flowAlert(textChangedText)}},
+        // Twice in the field and neither where it was written: no way to tell which is the polish.
+        UndoCase{"twiceElsewhere",
+                 [](SimulatedTextField& f) {
+                     f.setAttribute("AXSelectedTextRange", TextRange{0, 4});
+                     f.insert("I have an apple. ");
+                 },
+                 "I have an apple. I have an apple.Bye",
+                 {flowAlert(textChangedText)}},
+        UndoCase{"fieldGone",
+                 [](SimulatedTextField& f) {
+                     f.answerWith("AXValue", {AccessibilityCode::failure, std::nullopt});
+                 },
+                 replacedValue,
+                 {flowAlert(textChangedText)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A paste is the application's to undo; ten minutes later, or after another polish, there is
+// nothing to undo at all.
+TEST_F(UndoLastPolish, SaysHowToUndoAPasteAndForgetsAfterTenMinutesOrTheNextPolish) {
+    field->setSettable("AXSelectedText", false);
+    polishInstantly();
+    ASSERT_EQ(field->value(), replacedValue);
+    coordinator.undoLastPolish();
+    EXPECT_EQ(alerts(), (std::vector<Alert>{
+                            flowAlert("Press Ctrl+Z in the application to undo this polish.")}));
+    EXPECT_EQ(field->value(), replacedValue);
+
+    field->setSettable("AXSelectedText", true);
+    field->setAttribute("AXSelectedTextRange", TextRange{4, 16});
+    polishInstantly();
+    queue().advance(TextReplace::undoLifetime - 1);
+    EXPECT_TRUE(coordinator.canUndoLastPolish());
+    queue().advance(1);
+    EXPECT_FALSE(coordinator.canUndoLastPolish());
+    coordinator.undoLastPolish();
+    EXPECT_EQ(field->value(), replacedValue);
+
+    field->setAttribute("AXSelectedTextRange", TextRange{4, 16});
+    polishInstantly();
+    EXPECT_TRUE(coordinator.canUndoLastPolish());
+    coordinator.polishFromHotKey();
+    EXPECT_FALSE(coordinator.canUndoLastPolish()) << "the next polish forgets it";
+}
 
 // The readiness check for each engine choice, on-device availability and Ollama server.
 struct ReadinessCase {

@@ -1,5 +1,6 @@
-// The Services entry on a bus of the test's own: the limit on what a caller may send, and the name
-// that keeps a second copy out. What the entry does with a text is the start-up test's.
+// The Services entry on a bus of the test's own: the limit on what a caller may send, the flows on
+// the selection each method asks for, and the name that keeps a second copy out. What the entry
+// does with a text is the start-up test's.
 
 #include "Workflow/ServicesBus.h"
 #include "support/PrivateSessionBus.h"
@@ -19,22 +20,41 @@ protected:
     PrivateSessionBus bus;
     std::vector<QString> handled;
     std::optional<QString> handlerAnswer;
+    std::vector<ServicesBus::SelectionFlow> flows;
     ServicesBus entry{[this](const QString& text) {
-        handled.push_back(text);
-        return handlerAnswer;
-    }};
+                          handled.push_back(text);
+                          return handlerAnswer;
+                      },
+                      [this](ServicesBus::SelectionFlow flow) { flows.push_back(flow); }};
 
     void SetUp() override { ASSERT_TRUE(bus.isRunning()); }
 
     QDBusMessage call(QDBusConnection caller, const QString& text) {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            ServicesBus::serviceName, ServicesBus::objectPath,
-            QStringLiteral("app.quillet.Quillet"), QStringLiteral("polishText"));
-        message << text;
+        return call(caller, QStringLiteral("polishText"), {text});
+    }
+    QDBusMessage call(QDBusConnection caller, const QString& method,
+                      const QVariantList& arguments) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(ServicesBus::serviceName, ServicesBus::objectPath,
+                                           QStringLiteral("app.quillet.Quillet"), method);
+        message.setArguments(arguments);
         // The entry answers from this thread's event loop, which a blocking call keeps turning.
         return caller.call(message, QDBus::BlockWithGui);
     }
 };
+
+TEST_F(ServicesBusTest, EachSelectionMethodAsksForItsOwnFlowAndIsAnsweredAtOnce) {
+    ASSERT_EQ(entry.claim(bus.connect()), ServicesBus::Claim::claimed);
+    QDBusConnection caller = bus.connect();
+
+    EXPECT_EQ(call(caller, QStringLiteral("polishSelectionNow"), {}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(call(caller, QStringLiteral("polishSelection"), {}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(flows, (std::vector{ServicesBus::SelectionFlow::replaceNow,
+                                  ServicesBus::SelectionFlow::preview}));
+    EXPECT_TRUE(handled.empty());
+}
 
 TEST_F(ServicesBusTest, RefusesATextBeyondTheLimitWithoutHandlingIt) {
     ASSERT_EQ(entry.claim(bus.connect()), ServicesBus::Claim::claimed);
@@ -50,7 +70,8 @@ TEST_F(ServicesBusTest, RefusesATextBeyondTheLimitWithoutHandlingIt) {
 
 TEST_F(ServicesBusTest, ASecondClaimLeavesTheFirstEntryAnswering) {
     ASSERT_EQ(entry.claim(bus.connect()), ServicesBus::Claim::claimed);
-    ServicesBus second([](const QString&) { return std::optional<QString>(QStringLiteral("x")); });
+    ServicesBus second([](const QString&) { return std::optional<QString>(QStringLiteral("x")); },
+                       [](ServicesBus::SelectionFlow) {});
     EXPECT_EQ(second.claim(bus.connect()), ServicesBus::Claim::alreadyRunning);
 
     EXPECT_EQ(call(bus.connect(), QStringLiteral("Still here?")).type(),
@@ -59,7 +80,8 @@ TEST_F(ServicesBusTest, ASecondClaimLeavesTheFirstEntryAnswering) {
 }
 
 TEST(ServicesBusWithoutBus, ReportsThatThereIsNoBus) {
-    ServicesBus entry([](const QString&) { return std::nullopt; });
+    ServicesBus entry([](const QString&) { return std::nullopt; },
+                      [](ServicesBus::SelectionFlow) {});
     EXPECT_EQ(entry.claim(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"),
                                                         QStringLiteral("no-bus"))),
               ServicesBus::Claim::noBus);

@@ -60,6 +60,21 @@ INSTANTIATE_TEST_SUITE_P(, EndToEndInstant,
                                          TestEditor::Kind::qtTextEdit),
                          TestEditor::caseName);
 
+// Ctrl+Alt+Z puts the selection back as it was before the polish, through the same accessibility
+// write.
+TEST_F(EndToEndHotKeys, UndoLastPolishPutsTheOriginalBackInTheGtk3Entry) {
+    TestEditor editor(TestEditor::Kind::gtk3Entry);
+    ASSERT_TRUE(waitUntilInFront(editor));
+    ASSERT_TRUE(editor.hold(QStringLiteral("Dear team, "), QStringLiteral("i has a apple"),
+                            QStringLiteral(" - thanks")));
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
+    ASSERT_TRUE(editor.waitForText(QStringLiteral("Dear team, The polished text. - thanks")));
+
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+z")));
+    EXPECT_TRUE(editor.waitForText(QStringLiteral("Dear team, i has a apple - thanks")));
+    EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Undid the last polish")));
+}
+
 TEST_F(EndToEndHotKeys, AnEditorOutsideAccessibilityGoesThroughCopyAndPaste) {
     EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
     ASSERT_TRUE(waitUntilInFront(*editor));

@@ -33,7 +33,7 @@ void stop(QProcess& process) {
 
 } // namespace
 
-QuilletProcess::QuilletProcess(const Reply& reply) {
+QuilletProcess::QuilletProcess(const Reply& reply, Launch launch) {
     standIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     standIn.start(qEnvironmentVariable("QUILLET_E2E") + QStringLiteral("/ollama-standin"),
                   {QStringLiteral("--reply"), reply.text, QStringLiteral("--pieces"),
@@ -54,7 +54,8 @@ QuilletProcess::QuilletProcess(const Reply& reply) {
     application.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&application, &QProcess::readyRead, [this] { readLog(); });
     started = std::chrono::steady_clock::now();
-    application.start(qEnvironmentVariable("QUILLET_BINARY"), {});
+    if (launch == Launch::now)
+        application.start(qEnvironmentVariable("QUILLET_BINARY"), {});
 }
 
 QuilletProcess::~QuilletProcess() {
@@ -66,7 +67,11 @@ QProcessEnvironment QuilletProcess::environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                        folder.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // On a Wayland desktop the application chooses its platform itself, as a user's would.
+    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    else
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
     // The test runner's own a11y and locale settings reach the application unchanged.
     return environment;
@@ -82,6 +87,14 @@ bool QuilletProcess::waitUntilLaunched() {
                return !DesktopWindows::accessiblesOf(application.processId()).empty() || ended();
            }) &&
            !ended();
+}
+
+bool QuilletProcess::waitUntilOnTheBus() {
+    return waitFor([this] {
+               return QDBusConnection::sessionBus().interface()->isServiceRegistered(serviceName) ||
+                      application.state() == QProcess::NotRunning;
+           }) &&
+           application.state() != QProcess::NotRunning;
 }
 
 bool QuilletProcess::holdsHotKeys() {
@@ -132,10 +145,14 @@ int QuilletProcess::requestCount() const {
 }
 
 QuilletProcess::Run QuilletProcess::runSecondCopy() const {
+    return runCommand({});
+}
+
+QuilletProcess::Run QuilletProcess::runCommand(const QStringList& arguments) const {
     QProcess second;
     second.setProcessEnvironment(environment());
     second.setProcessChannelMode(QProcess::MergedChannels);
-    second.start(qEnvironmentVariable("QUILLET_BINARY"), {});
+    second.start(qEnvironmentVariable("QUILLET_BINARY"), arguments);
     waitFor([&] { return second.state() == QProcess::NotRunning; });
     if (second.state() != QProcess::NotRunning) {
         second.kill();

@@ -19,7 +19,10 @@ public:
         double rate = 0;
     };
 
-    explicit QuilletProcess(const Reply& reply);
+    // `later` leaves starting the application to a command run with runCommand().
+    enum class Launch { now, later };
+
+    explicit QuilletProcess(const Reply& reply, Launch launch = Launch::now);
     QuilletProcess() : QuilletProcess(Reply{}) {}
     // Ends the application (SIGTERM) and the stand-in, and waits for both.
     ~QuilletProcess();
@@ -29,6 +32,9 @@ public:
     // True once its tray icon is docked in the system tray and its event loop answers (through
     // AT-SPI); it has taken its hot keys by then.
     bool waitUntilLaunched();
+    // True once it holds its name on the session bus, where a desktop without a tray (or without
+    // X11) sees it first.
+    bool waitUntilOnTheBus();
     // Whether it holds the preview hot key; ask only once it has launched, since the question
     // takes the key for an instant when no one holds it.
     static bool holdsHotKeys();
@@ -58,6 +64,8 @@ public:
         QString output;
     };
     Run runSecondCopy() const;
+    // `quillet` with `arguments` and the same settings, run to its end.
+    Run runCommand(const QStringList& arguments) const;
 
 private:
     QProcessEnvironment environment() const;

@@ -228,7 +228,8 @@ AttributeResult AtspiAccessibility::copyAttributeValue(const ElementHandle& elem
 bool AtspiAccessibility::isAttributeSettable(const ElementHandle& element,
                                              const QString& attribute) {
     AtspiAccessible* object = objectOf(element);
-    if (!object || attribute != QLatin1String("AXSelectedText"))
+    if (!object || (attribute != QLatin1String("AXSelectedText") &&
+                    attribute != QLatin1String("AXSelectedTextRange")))
         return false;
     const std::optional<AtspiTextField> field = AtspiTextField::of(object);
     return field && field->isEditable();
@@ -239,14 +240,19 @@ int AtspiAccessibility::setAttributeValue(const ElementHandle& element, const QS
     AtspiAccessible* object = objectOf(element);
     if (object && attribute == QLatin1String("AXFocused") && value == AttributeValue(true))
         return grabFocus(object) ? AccessibilityCode::success : AccessibilityCode::cannotComplete;
-    const QString* text = std::get_if<QString>(&value);
-    if (!object || !text || attribute != QLatin1String("AXSelectedText"))
-        return AccessibilityCode::attributeUnsupported;
-    const std::optional<AtspiTextField> field = AtspiTextField::of(object);
+    const std::optional<AtspiTextField> field = object ? AtspiTextField::of(object) : std::nullopt;
     if (!field)
         return AccessibilityCode::attributeUnsupported;
-    return field->replaceSelection(*text) ? AccessibilityCode::success
-                                          : AccessibilityCode::cannotComplete;
+    bool done = false;
+    if (const QString* text = std::get_if<QString>(&value);
+        text && attribute == QLatin1String("AXSelectedText"))
+        done = field->replaceSelection(*text);
+    else if (const TextRange* range = std::get_if<TextRange>(&value);
+             range && attribute == QLatin1String("AXSelectedTextRange"))
+        done = field->select(*range);
+    else
+        return AccessibilityCode::attributeUnsupported;
+    return done ? AccessibilityCode::success : AccessibilityCode::cannotComplete;
 }
 
 qint64 AtspiAccessibility::processIdOf(const ElementHandle& element) {

@@ -78,6 +78,24 @@ bool AtspiTextField::replaceSelection(const QString& replacement) const {
     return deleted && !error.failed();
 }
 
+bool AtspiTextField::select(const TextRange& range) const {
+    const std::optional<QString> whole = value();
+    if (!whole || range.location < 0 || range.length < 0 ||
+        range.location + range.length > whole->size())
+        return false;
+    const auto start = gint(units.fromUtf16(*whole, range.location));
+    const auto end = gint(units.fromUtf16(*whole, range.location + range.length));
+    AtspiError countError;
+    const gint selections = atspi_text_get_n_selections(text.get(), countError.slot());
+    if (countError.failed())
+        return false;
+    AtspiError error;
+    const gboolean selected =
+        selections > 0 ? atspi_text_set_selection(text.get(), 0, start, end, error.slot())
+                       : atspi_text_add_selection(text.get(), start, end, error.slot());
+    return selected && !error.failed();
+}
+
 std::optional<AtspiTextField::NativeRange> AtspiTextField::selection() const {
     AtspiError countError;
     const gint selections = atspi_text_get_n_selections(text.get(), countError.slot());

@@ -21,6 +21,8 @@ public:
     bool isEditable() const;
     // Puts `text` in place of the selection (at the caret when nothing is selected).
     bool replaceSelection(const QString& text) const;
+    // Selects `range`, in UTF-16 units; false when it lies outside the text.
+    bool select(const TextRange& range) const;
 
 private:
     // The selection in the toolkit's own offsets.

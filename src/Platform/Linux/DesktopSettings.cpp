@@ -1,5 +1,6 @@
 #include "Platform/Linux/DesktopSettings.h"
 
+#include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -44,6 +45,10 @@ bool open(const QUrl& url) {
         return !path.isEmpty() && QProcess::startDetached(path, settings.arguments);
     }
     return false;
+}
+
+bool openAny(const QUrl& url) {
+    return isSettingsURL(url) ? open(url) : QDesktopServices::openUrl(url);
 }
 
 } // namespace DesktopSettings

@@ -10,5 +10,7 @@ namespace DesktopSettings {
 bool isSettingsURL(const QUrl& url);
 // Opens the desktop's counterpart of the pane `url` names; false when it has none.
 bool open(const QUrl& url);
+// Opens `url`: a settings pane as open() does, anything else with the desktop's handler for it.
+bool openAny(const QUrl& url);
 
 } // namespace DesktopSettings

@@ -1,5 +1,9 @@
 #include "Platform/Linux/Terminals.h"
 
+#include "Platform/Accessibility.h"
+#include "Platform/Linux/X11Application.h"
+#include "Platform/Platform.h"
+
 #include <QSet>
 
 namespace Terminals {
@@ -48,6 +52,17 @@ bool isTerminalName(const QString& name) {
     const QString lowered = name.toLower();
     // The many others are named after what they are.
     return terminals.contains(lowered) || lowered.contains(QLatin1String("term"));
+}
+
+bool isTerminal(const RunningApplication& application) {
+    const auto* named = dynamic_cast<const X11Application*>(&application);
+    if (named && named->isNamedAsTerminal())
+        return true;
+    Accessibility& accessibility = Platform::accessibility();
+    const ElementHandle focused = accessibility.focusedElement();
+    return focused && accessibility.processIdOf(focused) == application.processId() &&
+           accessibility.copyAttributeValue(focused, QStringLiteral("AXRole")).as<QString>() ==
+               terminalRole;
 }
 
 } // namespace Terminals

@@ -6,9 +6,14 @@
 
 #include <QString>
 
+class RunningApplication;
+
 namespace Terminals {
 
 // Whether `name` (a desktop-file id, a window class or instance, a command name) is a terminal's.
 bool isTerminalName(const QString& name);
+// Whether `application` is a terminal: by any of its names, or by the role of its focused object
+// (VTE and Konsole say what they are whatever they are called).
+bool isTerminal(const RunningApplication& application);
 
 } // namespace Terminals

@@ -59,31 +59,41 @@ ApplicationHandle X11Application::ofWindow(X11::WindowId window) {
     const std::optional<QString> className = windowClass.size() > 1 && !windowClass[1].isEmpty()
                                                  ? std::optional(QString::fromUtf8(windowClass[1]))
                                                  : std::nullopt;
-    const std::optional<QString> command = commandNameOf(pid);
-
-    std::optional<QString> identity;
-    if (pid == QCoreApplication::applicationPid())
-        identity = ownIdentity;
-    if (!identity)
-        identity = flatpakIdOf(pid);
-    if (!identity)
-        identity = textProperty(window, "_GTK_APPLICATION_ID");
-    if (!identity)
-        identity = textProperty(window, "_KDE_NET_WM_DESKTOP_FILE");
-    if (!identity)
-        identity = className;
-    // Some windows name no class at all (GTK 4 outside an application object).
-    if (!identity)
-        identity = command;
     const std::optional<QString> instanceName =
-        windowClass.isEmpty() ? std::nullopt
-                              : std::optional(QString::fromUtf8(windowClass.front()));
+        windowClass.isEmpty() || windowClass.front().isEmpty()
+            ? std::nullopt
+            : std::optional(QString::fromUtf8(windowClass.front()));
+
+    const std::optional<QString> windowIdentity = [&] {
+        if (auto gtk = textProperty(window, "_GTK_APPLICATION_ID"))
+            return gtk;
+        if (auto kde = textProperty(window, "_KDE_NET_WM_DESKTOP_FILE"))
+            return kde;
+        return className;
+    }();
+    return ofProcess(pid, windowIdentity, className, instanceName);
+}
+
+ApplicationHandle X11Application::ofProcess(qint64 pid, const std::optional<QString>& identity,
+                                            const std::optional<QString>& name,
+                                            const std::optional<QString>& instanceName) {
+    std::optional<QString> found;
+    if (pid == QCoreApplication::applicationPid())
+        found = ownIdentity;
+    if (!found)
+        found = flatpakIdOf(pid);
+    if (!found)
+        found = identity;
+    // Some windows name no class at all (GTK 4 outside an application object).
+    const std::optional<QString> command = commandNameOf(pid);
+    if (!found)
+        found = command;
     bool terminal = false;
-    for (const std::optional<QString>& known : {identity, className, instanceName, command})
+    for (const std::optional<QString>& known : {found, name, instanceName, command})
         terminal = terminal || (known && Terminals::isTerminalName(*known));
-    return ApplicationHandle(new X11Application(
-        pid, identity ? std::optional(systemIdentifier(*identity)) : std::nullopt,
-        className ? className : identity, terminal));
+    return ApplicationHandle(
+        new X11Application(pid, found ? std::optional(systemIdentifier(*found)) : std::nullopt,
+                           name ? name : found, terminal));
 }
 
 QString X11Application::systemIdentifier(const QString& identity) {

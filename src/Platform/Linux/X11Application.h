@@ -12,6 +12,12 @@ class X11Application final : public RunningApplication {
 public:
     // The application of `window`; null when the window does not say which process it belongs to.
     static ApplicationHandle ofWindow(X11::WindowId window);
+    // The application of process `pid`, which names itself by `identity` (a window's class, its
+    // name on the accessibility bus) and is shown as `name`; either may be absent, and so may
+    // `instanceName`, the window's other name (WM_CLASS's instance).
+    static ApplicationHandle ofProcess(qint64 pid, const std::optional<QString>& identity,
+                                       const std::optional<QString>& name,
+                                       const std::optional<QString>& instanceName = std::nullopt);
     // The system's identifier for a desktop-file id or window class.
     static QString systemIdentifier(const QString& identity);
     static QString ownIdentifier();

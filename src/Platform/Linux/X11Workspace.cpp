@@ -1,13 +1,13 @@
 #include "Platform/Linux/X11Workspace.h"
 
-#include "Platform/Accessibility.h"
 #include "Platform/Linux/DesktopSettings.h"
 #include "Platform/Linux/QtPasteboard.h"
+#include "Platform/Linux/Terminals.h"
 #include "Platform/Linux/X11Application.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/Platform.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <X11/Xlib.h>
@@ -52,7 +52,9 @@ bool ofProcess(X11::WindowId window, qint64 pid) {
 
 } // namespace
 
-X11Workspace::X11Workspace(QtPasteboard& pasteboard) : pasteboard(pasteboard) {
+X11Workspace::X11Workspace(QtPasteboard& pasteboard,
+                           std::unique_ptr<Workspace> whenNoWindowIsActive)
+    : pasteboard(pasteboard), fallback(std::move(whenNoWindowIsActive)) {
     Display* connection = X11::display();
     if (!connection)
         return;
@@ -72,24 +74,22 @@ X11Workspace::~X11Workspace() {
 }
 
 ApplicationHandle X11Workspace::frontmostApplication() {
-    const X11::WindowId window = activeWindow();
-    return window ? X11Application::ofWindow(window) : nullptr;
+    if (const X11::WindowId window = activeWindow())
+        return X11Application::ofWindow(window);
+    return fallback ? fallback->frontmostApplication() : nullptr;
 }
 
 void X11Workspace::observeActivations(ActivationObserver observer) {
+    if (fallback)
+        fallback->observeActivations([this, observer](const ApplicationHandle& application) {
+            if (!activeWindow())
+                observer(application);
+        });
     observers.push_back(std::move(observer));
 }
 
 bool X11Workspace::isTerminal(const RunningApplication& application) {
-    const auto* named = dynamic_cast<const X11Application*>(&application);
-    if (named && named->isNamedAsTerminal())
-        return true;
-    // VTE and Konsole say what they are whatever they are called.
-    Accessibility& accessibility = Platform::accessibility();
-    const ElementHandle focused = accessibility.focusedElement();
-    return focused && accessibility.processIdOf(focused) == application.processId() &&
-           accessibility.copyAttributeValue(focused, QStringLiteral("AXRole")).as<QString>() ==
-               terminalRole;
+    return Terminals::isTerminal(application);
 }
 
 std::optional<QString> X11Workspace::selectionHeldBy(const RunningApplication& application) {
@@ -136,9 +136,7 @@ std::optional<QString> X11Workspace::ownBundleIdentifier() {
 }
 
 bool X11Workspace::openURL(const QUrl& url) {
-    if (DesktopSettings::isSettingsURL(url))
-        return DesktopSettings::open(url);
-    return QDesktopServices::openUrl(url);
+    return DesktopSettings::openAny(url);
 }
 
 bool X11Workspace::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

@@ -1,22 +1,26 @@
 #pragma once
 // The workspace of an EWMH window manager: the frontmost application is the one owning
 // _NET_ACTIVE_WINDOW, activations are that property changing on the root window, and activating
-// asks the window manager as a pager would. PRIMARY is read through the clipboard service, which
-// stays clear of owners that do not answer.
+// asks the window manager as a pager would. Under XWayland, where the property names no window
+// while a Wayland window has the focus, another workspace (accessibility's) may answer then.
+// PRIMARY is read through the clipboard service, which stays clear of owners that do not answer.
 
 #include "Platform/Workspace.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 
+#include <memory>
 #include <vector>
 
 class QtPasteboard;
 
 class X11Workspace final : public Workspace, private QAbstractNativeEventFilter {
 public:
-    // `pasteboard` outlives the workspace.
-    explicit X11Workspace(QtPasteboard& pasteboard);
+    // `pasteboard` outlives the workspace. `whenNoWindowIsActive` answers for the frontmost
+    // application, and tells of activations too, while _NET_ACTIVE_WINDOW names no window.
+    explicit X11Workspace(QtPasteboard& pasteboard,
+                          std::unique_ptr<Workspace> whenNoWindowIsActive = nullptr);
     ~X11Workspace() override;
 
     ApplicationHandle frontmostApplication() override;
@@ -34,6 +38,7 @@ private:
     void activeWindowChanged();
 
     QtPasteboard& pasteboard;
+    std::unique_ptr<Workspace> fallback;
     std::vector<ActivationObserver> observers;
     qint64 lastActiveProcess = 0;
     QObject context; // runs the observers after the event that told of the change

@@ -81,6 +81,7 @@ int SimulatedElement::write(const QString& name, const AttributeValue& value) {
 SimulatedTextField::SimulatedTextField(QString value, TextRange selection)
     : text(std::move(value)), selected(selection) {
     setSettable(selectedTextAttribute, true);
+    setSettable(QStringLiteral("AXSelectedTextRange"), true);
 }
 
 void SimulatedTextField::insert(const QString& replacement) {
@@ -100,6 +101,14 @@ std::optional<AttributeResult> SimulatedTextField::ownAttribute(const QString& n
 }
 
 int SimulatedTextField::write(const QString& name, const AttributeValue& value) {
+    if (const TextRange* range = std::get_if<TextRange>(&value);
+        range && name == QLatin1String("AXSelectedTextRange")) {
+        if (range->location < 0 || range->length < 0 ||
+            range->location + range->length > text.size())
+            return AccessibilityCode::cannotComplete;
+        selected = *range;
+        return AccessibilityCode::success;
+    }
     const QString* replacement = std::get_if<QString>(&value);
     if (name != selectedTextAttribute || !replacement)
         return SimulatedElement::write(name, value);

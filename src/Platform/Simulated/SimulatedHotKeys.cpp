@@ -22,6 +22,8 @@ public:
 SimulatedHotKeys::SimulatedHotKeys(const SimulatedMainQueue& queue) : queue(queue) {}
 
 HotKeyHandlerRef SimulatedHotKeys::installHandler(HotKeyEventKind kind, Handler handler) {
+    if (withheld)
+        return nullptr;
     auto installed = std::make_shared<InstalledHandler>(kind, std::move(handler));
     handlers.push_back(installed);
     return installed;

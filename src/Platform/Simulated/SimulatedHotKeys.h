@@ -32,6 +32,9 @@ public:
     void removeHandler(const HotKeyHandlerRef& handler) override;
     std::vector<quint32> layoutSwitchModifiers() override;
 
+    // Control: the desktop lets no application have hot keys (a Wayland compositor): installing a
+    // handler is refused from now on.
+    void withholdHotKeys() { withheld = true; }
     // Control: another application holds the combination, so registering it is refused.
     void holdByAnotherApplication(quint32 keyCode, quint32 modifiers);
     // Control: the user presses or releases a combination. The newest handler of that kind is
@@ -61,6 +64,7 @@ private:
     std::optional<std::size_t> liveRegistration(quint32 keyCode, quint32 modifiers) const;
 
     const SimulatedMainQueue& queue;
+    bool withheld = false;
     std::set<std::pair<quint32, quint32>> heldElsewhere;
     std::vector<Registration> attempts;
     std::vector<std::shared_ptr<InstalledHandler>> handlers;

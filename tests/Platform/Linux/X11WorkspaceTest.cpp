@@ -1,5 +1,6 @@
 #include "RealDesktop.h"
 
+#include "Platform/Linux/LinuxDesktop.h"
 #include "Platform/Workspace.h"
 #include "support/TestEditor.h"
 
@@ -33,6 +34,26 @@ INSTANTIATE_TEST_SUITE_P(
                     EditorIdentity{TestEditor::Kind::gtk4TextView, "gtk4-text-view"},
                     EditorIdentity{TestEditor::Kind::qtLineEdit, "quillet_qt_editor"}),
     [](const auto& info) { return TestEditor::name(info.param.kind); });
+
+TEST(X11Workspace, UnderXWaylandAccessibilityAnswersWhenNoWindowIsActive) {
+    RealDesktop desktop;
+    const PlatformServices xwayland = LinuxDesktop::services(LinuxDesktop::Session::xwayland);
+    Workspace& underXWayland = *xwayland.workspace;
+    TestEditor editor(TestEditor::Kind::gtk3Entry);
+    ASSERT_TRUE(editor.waitUntilReady());
+    ASSERT_TRUE(RealDesktop::waitForFrontmost(editor.processId()));
+
+    // As under XWayland while a Wayland window has the focus: the property names no window.
+    ASSERT_TRUE(RealDesktop::run(QStringLiteral("xprop"),
+                                 {QStringLiteral("-root"), QStringLiteral("-f"),
+                                  QStringLiteral("_NET_ACTIVE_WINDOW"), QStringLiteral("32x"),
+                                  QStringLiteral("-set"), QStringLiteral("_NET_ACTIVE_WINDOW"),
+                                  QStringLiteral("0")}));
+    ASSERT_TRUE(RealDesktop::waitFor([] { return !Platform::workspace().frontmostApplication(); }));
+    const ApplicationHandle frontmost = underXWayland.frontmostApplication();
+    ASSERT_TRUE(frontmost);
+    EXPECT_EQ(frontmost->processId(), editor.processId());
+}
 
 TEST(X11Workspace, ActivatesAnotherApplicationAndTellsOfEachActivation) {
     RealDesktop desktop;

@@ -1,0 +1,25 @@
+#include "Platform/Wayland/WaylandHotKeys.h"
+
+#include "Core/Log.h"
+
+HotKeyHandlerRef WaylandHotKeys::installHandler(HotKeyEventKind, Handler) {
+    return nullptr;
+}
+
+HotKeyRef WaylandHotKeys::registerHotKey(quint32, quint32, HotKeyID) {
+    if (!reported) {
+        reported = true;
+        Log::startup().info(QStringLiteral(
+            "Wayland session: applications cannot grab hot keys here; bind 'quillet --polish' and "
+            "'quillet --polish-now' to keys in the desktop's keyboard settings"));
+    }
+    return nullptr;
+}
+
+void WaylandHotKeys::unregisterHotKey(const HotKeyRef&) {}
+
+void WaylandHotKeys::removeHandler(const HotKeyHandlerRef&) {}
+
+std::vector<quint32> WaylandHotKeys::layoutSwitchModifiers() {
+    return {};
+}
