@@ -17,6 +17,7 @@
 #include "Workflow/PolishAlerts.h"
 
 #include <QPointer>
+#include <QScopedValueRollback>
 
 #include <utility>
 
@@ -63,6 +64,13 @@ void PolishCoordinator::polishInstant() {
 }
 
 void PolishCoordinator::captureFlow(Flow flow) {
+    if (ignoredWhileHandlingSelection())
+        return;
+    // With the card in front the selection would be read from Quillet itself.
+    if (previewPanel() && isQuilletFrontmost()) {
+        Log::polish().info(QStringLiteral("Trigger ignored: the preview is in front"));
+        return;
+    }
     forgetLastReplacement();
     if (!Platform::accessibility().isProcessTrusted()) {
         Log::polish().error(QStringLiteral("Accessibility not trusted; prompting"));
@@ -70,7 +78,10 @@ void PolishCoordinator::captureFlow(Flow flow) {
         return;
     }
     captureSourceApp();
-    const QString text = capture.currentSelection().value_or(QString()).trimmed();
+    const QString text = [this] {
+        const QScopedValueRollback handling(handlingSelection, true);
+        return capture.currentSelection().value_or(QString()).trimmed();
+    }();
     if (text.isEmpty()) {
         Log::polish().info(QStringLiteral("No selection captured"));
         show(capture.clipboardWasUnreadable() ? PolishAlerts::clipboardAtRisk()
@@ -84,6 +95,8 @@ void PolishCoordinator::captureFlow(Flow flow) {
 }
 
 void PolishCoordinator::polish(const QString& text) {
+    if (ignoredWhileHandlingSelection())
+        return;
     forgetLastReplacement();
     captureSourceApp();
     const QString trimmed = text.trimmed();
@@ -125,10 +138,24 @@ void PolishCoordinator::forgetLastReplacement() {
 
 void PolishCoordinator::captureSourceApp() {
     sourceApp = focusTracker.lastApp();
-    Workspace& workspace = Platform::workspace();
-    if (ApplicationHandle frontmost = workspace.frontmostApplication();
-        frontmost && frontmost->bundleIdentifier() != workspace.ownBundleIdentifier())
+    if (ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
+        frontmost && !isOwnApplication(*frontmost))
         sourceApp = std::move(frontmost);
+}
+
+bool PolishCoordinator::ignoredWhileHandlingSelection() const {
+    if (handlingSelection)
+        Log::polish().info(QStringLiteral("Trigger ignored: a capture or replacement is running"));
+    return handlingSelection;
+}
+
+bool PolishCoordinator::isOwnApplication(const RunningApplication& application) {
+    return application.bundleIdentifier() == Platform::workspace().ownBundleIdentifier();
+}
+
+bool PolishCoordinator::isQuilletFrontmost() {
+    const ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
+    return frontmost && isOwnApplication(*frontmost);
 }
 
 void PolishCoordinator::startWhenEngineReady(Flow flow, const QString& text) {
@@ -314,7 +341,13 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
         log.info(QStringLiteral("Source app %1 is frontmost; replacing")
                      .arg(bundleIdentifierForLog(sourceApp)));
         // Runs even if another flow has started meanwhile.
-        Platform::mainQueue().postAfter(settleDelay, [replace, text] { replace->replace(text); });
+        Platform::mainQueue().postAfter(settleDelay, [self = QPointer(this), replace, text] {
+            // Paste waits turn the event loop; a trigger inside them is ignored while this runs.
+            std::optional<QScopedValueRollback<bool>> handling;
+            if (self)
+                handling.emplace(self->handlingSelection, true);
+            replace->replace(text);
+        });
         return;
     }
     if (attemptsRemaining <= 0) {

@@ -72,6 +72,10 @@ private:
     void captureFlow(Flow flow);
     void captureSourceApp();
     void forgetLastReplacement();
+    // Logs and answers true for a trigger that comes while a capture or replacement runs.
+    bool ignoredWhileHandlingSelection() const;
+    static bool isOwnApplication(const RunningApplication& application);
+    static bool isQuilletFrontmost();
     // Answers whether the chosen engine can serve now, after showing guidance when it cannot.
     void ensureEngineReady(std::function<void(bool)> done);
     // Starts the flow's own step once the engine is known to be ready, holding this weakly.
@@ -98,4 +102,7 @@ private:
     ApplicationHandle sourceApp;
     std::shared_ptr<InstantRun> instantTask;
     AppFocusTracker& focusTracker;
+    // True while a capture or a replacement runs. Their waits turn the event loop, and a trigger
+    // served inside them would start a second capture over the clipboard the first one borrowed.
+    bool handlingSelection = false;
 };

@@ -408,6 +408,75 @@ TEST_F(PolishCoordinatorTest, CancelClosesThePreviewAndReplacesNothing) {
     EXPECT_EQ(field->value(), originalValue);
 }
 
+// Every trigger, arriving inside the copy wait of a slow capture (0.2 s for the Command-C).
+TEST_F(PolishCoordinatorTest, ATriggerDuringACaptureIsLoggedAndIgnored) {
+    const std::vector<std::pair<const char*, std::function<void()>>> triggers{
+        {"preview", [&] { coordinator.polishFromHotKey(); }},
+        {"instant", [&] { coordinator.polishInstant(); }},
+        {"handed in", [&] { coordinator.polish("other text"); }},
+    };
+    for (const auto& [name, trigger] : triggers) {
+        SCOPED_TRACE(name);
+        if (coordinator.previewPanel())
+            preview().cancel();
+        queue().runUntilIdle();
+        log.clear();
+        editor->focus(std::make_shared<SimulatedElement>()); // no accessible selection
+        editor->copiesOnCommandC(
+            {PasteboardItem{{{QString::fromLatin1(Pasteboard::plainTextType), "i has a apple."}}}},
+            0.2);
+        queue().postAfter(0.05, trigger);
+
+        coordinator.polishFromHotKey();
+        queue().runUntilIdle();
+
+        EXPECT_EQ(desktop.pasteboard().items(), RichClipboard::readable())
+            << "the user's clipboard comes back whole";
+        EXPECT_EQ(preview().originalText(), "i has a apple.");
+        const std::vector<QString> logged = messages("polish");
+        EXPECT_EQ(std::count(logged.begin(), logged.end(),
+                             "Trigger ignored: a capture or replacement is running"),
+                  1);
+        EXPECT_TRUE(alerts().empty());
+    }
+    EXPECT_EQ(requests().size(), 3u) << "one rewrite per capture, none for an ignored trigger";
+}
+
+TEST_F(PolishCoordinatorTest, ATriggerDuringAReplacementIsIgnored) {
+    // A paste, whose Command-V waits 0.5 s for a Shift the user keeps holding.
+    field->setSettable("AXSelectedText", false);
+    desktop.input().hold(0x20000);
+    coordinator.polishInstant();
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().postAfter(PolishCoordinator::settleDelay + 0.2,
+                      [&] { coordinator.polishFromHotKey(); });
+    queue().runUntilIdle();
+
+    EXPECT_EQ(field->value(), replacedValue);
+    EXPECT_EQ(messages("polish").back(), "Trigger ignored: a capture or replacement is running");
+    EXPECT_EQ(requests().size(), 1u);
+    EXPECT_EQ(desktop.pasteboard().items(), RichClipboard::readable());
+}
+
+TEST_F(PolishCoordinatorTest, TheHotKeysWithThePreviewInFrontBringNothingNew) {
+    coordinator.polishFromHotKey();
+    request(0).producer.yield("I have an apple.");
+    queue().runUntilIdle();
+    bringQuilletToFront(); // the card has the keyboard
+    OverlayPanel* const card = coordinator.previewPanel();
+
+    coordinator.polishFromHotKey();
+    coordinator.polishInstant();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(coordinator.previewPanel(), card);
+    EXPECT_EQ(preview().polishedText(), "I have an apple.");
+    EXPECT_TRUE(alerts().empty()) << "no alert over the card";
+    EXPECT_EQ(requests().size(), 1u);
+    EXPECT_EQ(messages("polish").back(), "Trigger ignored: the preview is in front");
+}
+
 TEST_F(PolishCoordinatorTest, TextHandedInWhileQuilletIsInFrontGoesBackToTheLastOtherApp) {
     tracker.start(); // sees the editor in front
     bringQuilletToFront();
@@ -681,6 +750,7 @@ TEST_P(ReturnChain, GivesUpAndLeavesTheTextOnTheClipboard) {
     EXPECT_EQ(log.lines().back(), c.lastLog);
     EXPECT_EQ(field->value(), originalValue);
     EXPECT_EQ(alerts(), (std::vector<Alert>{flowAlert(c.alertText)}));
+    ASSERT_FALSE(desktop.alerts().shown().empty());
     EXPECT_NEAR(desktop.alerts().shown().front().shownAt, c.givesUpAt, 1e-9);
     EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
     EXPECT_EQ(desktop.pasteboard().items().size(), 1u);
