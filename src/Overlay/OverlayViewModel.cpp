@@ -42,8 +42,7 @@ OverlayViewModel::OverlayViewModel(QString originalText, Tone tone,
 OverlayViewModel::~OverlayViewModel() = default;
 
 void OverlayViewModel::run() {
-    if (task)
-        task->cancel();
+    stop();
     update(polished, QString(), &OverlayViewModel::polishedTextChanged);
     update(error, std::nullopt, &OverlayViewModel::errorMessageChanged);
     update(working, true, &OverlayViewModel::isWorkingChanged);
@@ -176,16 +175,14 @@ void OverlayViewModel::selectTone(const QString& rawValue) {
 void OverlayViewModel::accept() {
     if (!canAccept())
         return;
-    if (task)
-        task->cancel();
+    stop();
     // Copies: the owner may release this view model from inside the callback.
     if (auto accepted = onAccept)
         accepted(QString(polished));
 }
 
 void OverlayViewModel::cancel() {
-    if (task)
-        task->cancel();
+    stop();
     if (auto cancelled = onCancel)
         cancelled();
 }
@@ -197,6 +194,11 @@ void OverlayViewModel::copy() {
     pasteboard.clearContents();
     pasteboard.setString(polished);
     cancel();
+}
+
+void OverlayViewModel::stop() {
+    if (task)
+        task->cancel();
 }
 
 QString OverlayViewModel::toneRawValue() const {

@@ -83,6 +83,8 @@ public:
     // Puts the rewrite on the clipboard, as the user's own copy, and dismisses the preview
     // (onCancel); nothing while Replace could not be pressed either.
     Q_INVOKABLE void copy();
+    // Stops the run in progress without telling the owner: nothing more reaches this view model.
+    void stop();
 
 signals:
     void polishedTextChanged();

@@ -159,16 +159,23 @@ bool PolishCoordinator::isQuilletFrontmost() {
 }
 
 void PolishCoordinator::startWhenEngineReady(Flow flow, const QString& text) {
+    // Previews asked for while one waits for its engine coalesce: the latest text is shown.
+    if (flow == Flow::preview && std::exchange(queuedPreview, text))
+        return;
     Platform::mainQueue().post([self = QPointer(this), flow, text] {
         if (!self)
             return;
         self->ensureEngineReady([self, flow, text](bool ready) {
-            if (!self || !ready)
+            if (!self)
                 return;
-            if (flow == Flow::preview)
-                self->present(text);
-            else
-                self->polishAndReplace(text);
+            if (flow == Flow::instant) {
+                if (ready)
+                    self->polishAndReplace(text);
+                return;
+            }
+            const QString latest = *std::exchange(self->queuedPreview, std::nullopt);
+            if (ready)
+                self->present(latest);
         });
     });
 }

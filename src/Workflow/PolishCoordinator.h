@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppFocusTracker;
 class EngineProvider;
@@ -78,7 +79,8 @@ private:
     static bool isQuilletFrontmost();
     // Answers whether the chosen engine can serve now, after showing guidance when it cannot.
     void ensureEngineReady(std::function<void(bool)> done);
-    // Starts the flow's own step once the engine is known to be ready, holding this weakly.
+    // Starts the flow's own step once the engine is known to be ready, holding this weakly. A
+    // preview shows in the one panel: one open already gives way to it.
     void startWhenEngineReady(Flow flow, const QString& text);
     void present(const QString& text);
     void polishAndReplace(const QString& text);
@@ -105,4 +107,6 @@ private:
     // True while a capture or a replacement runs. Their waits turn the event loop, and a trigger
     // served inside them would start a second capture over the clipboard the first one borrowed.
     bool handlingSelection = false;
+    // The text of the preview waiting for its engine, the latest one asked for.
+    std::optional<QString> queuedPreview;
 };

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 namespace {
@@ -457,6 +458,38 @@ TEST_F(PolishCoordinatorTest, ATriggerDuringAReplacementIsIgnored) {
     EXPECT_EQ(messages("polish").back(), "Trigger ignored: a capture or replacement is running");
     EXPECT_EQ(requests().size(), 1u);
     EXPECT_EQ(desktop.pasteboard().items(), RichClipboard::readable());
+}
+
+// A burst of handed-in texts while a preview is open: the latest shows, in the same card, and only
+// its run reaches the engine.
+TEST_F(PolishCoordinatorTest, TextHandedInWhileAPreviewIsOpenReplacesTheCardsTextAndRun) {
+    coordinator.polishFromHotKey();
+    request(0).producer.yield("I have an apple.");
+    queue().runUntilIdle();
+    OverlayPanel* const card = coordinator.previewPanel();
+    QQuickWindow* const window = &card->window();
+
+    const std::size_t pending = queue().pendingCount();
+    for (int call = 1; call <= 1000; ++call)
+        coordinator.polish(QString("call %1").arg(call));
+    EXPECT_EQ(queue().pendingCount(), pending + 1) << "one task waits for them all";
+    queue().runUntilIdle();
+
+    EXPECT_EQ(coordinator.previewPanel(), card);
+    EXPECT_EQ(&coordinator.previewPanel()->window(), window);
+    EXPECT_EQ(preview().originalText(), "call 1000");
+    EXPECT_EQ(preview().polishedText(), "") << "a new run";
+    EXPECT_TRUE(request(0).terminated);
+    ASSERT_EQ(requests().size(), 2u) << "the queued calls coalesce";
+    EXPECT_EQ(request(1).text, "call 1000");
+
+    // And a hot key with the editor in front does the same with the selection.
+    coordinator.polishFromHotKey();
+    queue().runUntilIdle();
+    EXPECT_EQ(&coordinator.previewPanel()->window(), window);
+    EXPECT_EQ(preview().originalText(), "i has a apple.");
+    EXPECT_TRUE(request(1).terminated);
+    ASSERT_EQ(requests().size(), 3u);
 }
 
 TEST_F(PolishCoordinatorTest, TheHotKeysWithThePreviewInFrontBringNothingNew) {
