@@ -1,5 +1,7 @@
 #include "Overlay/OverlayViewModel.h"
 
+#include "Core/Graphemes.h"
+
 #include "Engine/PolishEngine.h"
 #include "Engine/SnapshotCleaner.h"
 #include "Overlay/WordDiff.h"
@@ -40,6 +42,12 @@ OverlayViewModel::OverlayViewModel(QString originalText, Tone tone,
 
 // Dropping the last run's stream cancels the engine's work.
 OverlayViewModel::~OverlayViewModel() = default;
+
+QString OverlayViewModel::originalExcerpt() const {
+    if (original.size() <= longestExcerpt)
+        return original;
+    return Graphemes::prefix(original, longestExcerpt) + QStringLiteral(u"\u2026");
+}
 
 void OverlayViewModel::run() {
     stop();

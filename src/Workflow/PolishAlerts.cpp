@@ -1,5 +1,9 @@
 #include "Workflow/PolishAlerts.h"
 
+#include "Workflow/TextLimit.h"
+
+#include <QLocale>
+
 namespace PolishAlerts {
 
 namespace {
@@ -28,6 +32,15 @@ Alert pasteWouldRiskClipboard() {
     return flowReport(QStringLiteral("Couldn't paste the polished text without risking your "
                                      "clipboard: the application holding it doesn't answer. Try "
                                      "again in a moment."));
+}
+
+QString textTooLongMessage() {
+    return QStringLiteral("The selected text is too long to polish (more than %1 characters).")
+        .arg(QLocale(QLocale::English).toString(TextLimit::maximumCharacters));
+}
+
+Alert textTooLong() {
+    return flowReport(textTooLongMessage());
 }
 
 Alert polishFailed(const QString& message) {

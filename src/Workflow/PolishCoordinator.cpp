@@ -15,6 +15,7 @@
 #include "Text/Permissions.h"
 #include "Text/TextReplace.h"
 #include "Workflow/PolishAlerts.h"
+#include "Workflow/TextLimit.h"
 
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -91,7 +92,8 @@ void PolishCoordinator::captureFlow(Flow flow) {
     Log::polish().info(
         QStringLiteral("Captured selection (%1 chars) from %2")
             .arg(QString::number(Graphemes::count(text)), bundleIdentifierForLog(sourceApp)));
-    startWhenEngineReady(flow, text);
+    if (!refusedAsTooLong(text))
+        startWhenEngineReady(flow, text);
 }
 
 void PolishCoordinator::polish(const QString& text) {
@@ -100,7 +102,7 @@ void PolishCoordinator::polish(const QString& text) {
     forgetLastReplacement();
     captureSourceApp();
     const QString trimmed = text.trimmed();
-    if (!trimmed.isEmpty())
+    if (!trimmed.isEmpty() && !refusedAsTooLong(trimmed))
         startWhenEngineReady(Flow::preview, trimmed);
 }
 
@@ -134,6 +136,14 @@ bool PolishCoordinator::canUndoLastPolish() const {
 void PolishCoordinator::forgetLastReplacement() {
     if (replacer)
         replacer->forgetLast();
+}
+
+bool PolishCoordinator::refusedAsTooLong(const QString& text) {
+    if (!TextLimit::isTooLong(text))
+        return false;
+    Log::polish().info(QStringLiteral("Text too long to polish; refused"));
+    show(PolishAlerts::textTooLong());
+    return true;
 }
 
 void PolishCoordinator::captureSourceApp() {

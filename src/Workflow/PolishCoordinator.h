@@ -76,6 +76,8 @@ private:
     // Logs and answers true for a trigger that comes while a capture or replacement runs.
     bool ignoredWhileHandlingSelection() const;
     static bool isOwnApplication(const RunningApplication& application);
+    // Logs and tells the user when `text` is over the limit.
+    static bool refusedAsTooLong(const QString& text);
     static bool isQuilletFrontmost();
     // Answers whether the chosen engine can serve now, after showing guidance when it cannot.
     void ensureEngineReady(std::function<void(bool)> done);

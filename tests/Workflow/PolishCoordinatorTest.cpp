@@ -510,6 +510,55 @@ TEST_F(PolishCoordinatorTest, TheHotKeysWithThePreviewInFrontBringNothingNew) {
     EXPECT_EQ(messages("polish").back(), "Trigger ignored: the preview is in front");
 }
 
+// The hot keys and handed-in text (the tray's clipboard item) refuse the same texts with the same
+// alert; the limit counts characters of the trimmed text.
+TEST_F(PolishCoordinatorTest, ATextOverTheLimitIsRefusedWithOneAlertWhicheverWayItComes) {
+    constexpr qsizetype limit = 100'000;
+    const QString tooLong = "The selected text is too long to polish (more than 100,000 "
+                            "characters).";
+    const std::vector<std::pair<QString, bool>> texts{
+        {QString(limit, u'a'), true},
+        {" \n" + QString(limit, u'a') + "\n ", true},
+        {QStringLiteral(u"e\u0301").repeated(limit), true},
+        {QString(limit + 1, u'a'), false},
+    };
+    const std::vector<std::pair<const char*, std::function<void(const QString&)>>> ways{
+        {"preview hot key",
+         [&](const QString& text) {
+             editor->focus(std::make_shared<SimulatedTextField>(text, TextRange{0, text.size()}));
+             coordinator.polishFromHotKey();
+         }},
+        {"instant hot key",
+         [&](const QString& text) {
+             editor->focus(std::make_shared<SimulatedTextField>(text, TextRange{0, text.size()}));
+             coordinator.polishInstant();
+         }},
+        {"handed in", [&](const QString& text) { coordinator.polish(text); }},
+    };
+    std::size_t expectedRequests = 0;
+    for (const auto& [way, start] : ways) {
+        for (const auto& [text, taken] : texts) {
+            SCOPED_TRACE(std::string(way) + ", " + std::to_string(text.size()));
+            const std::size_t alertsBefore = alerts().size();
+            start(text);
+            queue().runUntilIdle();
+            const std::vector<Alert> all = alerts();
+            const std::vector<Alert> shown(all.begin() + qsizetype(alertsBefore), all.end());
+            if (taken) {
+                EXPECT_TRUE(shown.empty());
+                EXPECT_EQ(requests().size(), ++expectedRequests);
+            } else {
+                EXPECT_EQ(shown, (std::vector<Alert>{flowAlert(tooLong)}));
+                EXPECT_EQ(requests().size(), expectedRequests);
+                EXPECT_EQ(messages("polish").back(), "Text too long to polish; refused");
+            }
+            if (coordinator.previewPanel())
+                preview().cancel();
+            queue().runUntilIdle();
+        }
+    }
+}
+
 TEST_F(PolishCoordinatorTest, TextHandedInWhileQuilletIsInFrontGoesBackToTheLastOtherApp) {
     tracker.start(); // sees the editor in front
     bringQuilletToFront();
