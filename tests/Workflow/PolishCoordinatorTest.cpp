@@ -66,16 +66,15 @@ const Alert keystrokesUnavailableAlert{
 const Alert notEnabledGuidance{
     "Turn on Apple Intelligence",
     "Quillet rewrites your text on-device using Apple Intelligence, but it's currently turned "
-    "off.\n\nOpen System Settings › Apple Intelligence & Siri, turn on Apple Intelligence, then "
-    "try again.\n\nPrefer not to use it? You can switch the engine to a local Ollama model from "
-    "the tray icon.",
+    "off.\n\nTurn it on in your desktop's settings, then try again.\n\nPrefer not to use it? You "
+    "can switch the engine to a local Ollama model from the tray icon.",
     AlertStyle::warning,
     {"Open Settings", "Not Now"}};
 const Alert modelNotReadyGuidance{
     "Apple Intelligence is getting ready",
     "Apple Intelligence is on, but it's still downloading or preparing its on-device model. This "
-    "can take a few minutes after you first enable it or update macOS.\n\nWait a little and try "
-    "again. You can check progress in System Settings › Apple Intelligence & Siri.",
+    "can take a few minutes after you first enable it or update your system.\n\nWait a little "
+    "and try again. You can check progress in your desktop's settings.",
     AlertStyle::warning,
     {"Open Settings", "Not Now"}};
 const Alert notEligibleGuidance{
