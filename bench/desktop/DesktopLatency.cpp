@@ -210,9 +210,9 @@ void measureLaunch(WindowWatch& watch, int runs, Figures& figures) {
 }
 
 // Opens the preview from the D-Bus entry and closes it with Escape.
-void previewOverDBus(WindowWatch& watch) {
+void previewOverDBus(WindowWatch& watch, const QuilletProcess& quillet) {
     watch.forgetPanel();
-    require(EndToEndHelpers::callPolishText(selected), "the D-Bus entry did not answer");
+    require(EndToEndHelpers::callPolishText(quillet, selected), "the D-Bus entry did not answer");
     require(watch.waitUntil([&] { return watch.panelDrawn().has_value(); }),
             "no preview panel was drawn");
     closePanel(watch);
@@ -267,7 +267,7 @@ void measureIdle(WindowWatch& watch, int runs, int seconds, Figures& figures) {
         result.resident = megabytes(idle.residentKiB);
         result.anonymous = megabytes(idle.anonymousKiB);
         for (int preview = 0; preview < 10; ++preview) {
-            previewOverDBus(watch);
+            previewOverDBus(watch, quillet);
             serve(watch, pause);
             if (preview == 0)
                 result.afterOne = megabytes(ProcessUsage::of(quillet.processId()).residentKiB);

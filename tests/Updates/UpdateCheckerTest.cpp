@@ -128,8 +128,8 @@ TEST(UpdateCheckerVersion, IsTheApplicationsOrZero) {
 
 // ---- The check against an update server on loopback
 
-// Only a hung test waits this long.
-constexpr int safetyMs = 10000;
+// A loaded machine running the sanitized build may be slow; only a hung test waits this long.
+constexpr int safetyMs = 120000;
 const QString running = "1.4.2";
 const QString unexpected = "The update server returned an unexpected response.";
 const QString malformed = "The update information was malformed.";

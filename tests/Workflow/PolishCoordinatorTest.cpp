@@ -281,12 +281,18 @@ class EmptyResult : public PolishCoordinatorTest,
                     public testing::WithParamInterface<EmptyResultCase> {};
 
 TEST_P(EmptyResult, ShowsTheEmptyResultAlertAndReplacesNothing) {
+    std::vector<bool> busy;
+    coordinator.onBusyChanged = [&](bool working) { busy.push_back(working); };
+    std::vector<bool> busyWhenShown;
+    desktop.alerts().whenShown([&](const Alert&) { busyWhenShown = busy; });
     coordinator.polishInstant();
     ScriptedRequest& rewrite = request(0);
     rewrite.producer.yield(GetParam().reply);
     rewrite.producer.finish();
     queue().runUntilIdle();
 
+    EXPECT_EQ(busyWhenShown, (std::vector<bool>{true})) << "still busy while the alert shows";
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     EXPECT_EQ(alerts(), (std::vector<Alert>{flowAlert(emptyResultText)}));
     EXPECT_EQ(field->value(), originalValue);
     EXPECT_EQ(messages("engine").back(), "Engine returned empty result");
@@ -310,10 +316,13 @@ class PolishFailure : public PolishCoordinatorTest,
                       public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PolishFailure, ShowsTheErrorsOwnText) {
+    std::vector<bool> busy;
+    coordinator.onBusyChanged = [&](bool working) { busy.push_back(working); };
     coordinator.polishInstant();
     request(0).producer.fail(GetParam().failure);
     queue().runUntilIdle();
 
+    EXPECT_EQ(busy, (std::vector<bool>{true, false})) << "idle again after the failure";
     EXPECT_EQ(alerts(),
               (std::vector<Alert>{flowAlert("Couldn't polish the text: " + GetParam().message)}));
     EXPECT_EQ(log.lines().back(), error("engine", "Polish failed: " + GetParam().message));
@@ -328,6 +337,102 @@ INSTANTIATE_TEST_SUITE_P(Cases, PolishFailure,
                          [](const testing::TestParamInfo<FailureCase>& info) {
                              return info.param.name;
                          });
+
+// Every flow's own step starts on a later turn of the main queue, never inside its trigger.
+TEST_F(PolishCoordinatorTest, AFlowStartsItsStepOnTheNextTurnOfTheMainQueue) {
+    const std::vector<std::pair<const char*, std::function<void()>>> triggers{
+        {"preview", [&] { coordinator.polishFromHotKey(); }},
+        {"instant", [&] { coordinator.polishInstant(); }},
+        {"handed in", [&] { coordinator.polish("i has a apple."); }},
+    };
+    for (const auto& [name, trigger] : triggers) {
+        SCOPED_TRACE(name);
+        const std::size_t before = queue().pendingCount();
+        std::vector<bool> busy;
+        coordinator.onBusyChanged = [&](bool working) { busy.push_back(working); };
+        trigger();
+        EXPECT_EQ(coordinator.previewPanel(), nullptr);
+        EXPECT_TRUE(busy.empty());
+        EXPECT_EQ(queue().pendingCount(), before + 1);
+        queue().runUntilIdle();
+        EXPECT_TRUE(coordinator.previewPanel() || !busy.empty());
+        if (coordinator.previewPanel())
+            preview().cancel();
+        queue().runUntilIdle();
+    }
+}
+
+TEST_F(PolishCoordinatorTest, AnEnginesOwnCancellationEndsTheInstantRunSilently) {
+    std::vector<bool> busy;
+    coordinator.onBusyChanged = [&](bool working) { busy.push_back(working); };
+    coordinator.polishInstant();
+    request(0).producer.yield("I have");
+    request(0).producer.fail(std::make_shared<CancellationError>());
+    queue().runUntilIdle();
+
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_EQ(messages("engine"),
+              (std::vector<QString>{"Instant polish via Scripted, tone=professional"}));
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(field->value(), originalValue);
+}
+
+// The second trigger comes before the first run has its engine.
+TEST_F(PolishCoordinatorTest, AnInstantRunCancelledWhileWaitingForItsEngineNeverStreams) {
+    std::vector<bool> busy;
+    coordinator.onBusyChanged = [&](bool working) { busy.push_back(working); };
+    coordinator.polishInstant();
+    coordinator.polishInstant();
+    ScriptedRequest& only = request(0);
+    only.producer.yield("I have an apple.");
+    only.producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(requests().size(), 1u) << "the cancelled run asked its engine for nothing";
+    EXPECT_EQ(busy, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(field->value(), replacedValue);
+    const std::vector<QString> engineLog = messages("engine");
+    EXPECT_EQ(std::count(engineLog.begin(), engineLog.end(), "Polished OK (16 chars); replacing"),
+              1);
+}
+
+TEST_F(PolishCoordinatorTest, InstantClosesAnOpenPreviewAndReplaces) {
+    coordinator.polishFromHotKey();
+    request(0).producer.yield("Something else.");
+    queue().runUntilIdle();
+    ASSERT_NE(coordinator.previewPanel(), nullptr);
+
+    coordinator.polishInstant();
+    request(1).producer.yield("I have an apple.");
+    request(1).producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(coordinator.previewPanel(), nullptr);
+    EXPECT_TRUE(request(0).terminated);
+    EXPECT_EQ(field->value(), replacedValue);
+}
+
+TEST_F(PolishCoordinatorTest, InstantChecksAccessibilityAgainBeforeWriting) {
+    coordinator.polishInstant();
+    request(0).producer.yield("I have an apple.");
+    queue().runUntilIdle();
+    desktop.accessibility().setTrusted(false);
+    request(0).producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(alerts(), (std::vector<Alert>{accessibilityPrompt}));
+    EXPECT_EQ(field->value(), originalValue);
+    EXPECT_TRUE(desktop.workspace().yieldedTo().empty());
+}
+
+// The log counts characters as the user sees them, not UTF-16 units.
+TEST_F(PolishCoordinatorTest, TheCapturedCountIsInCharacters) {
+    const QString thumbsUpDark = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+    const QString text = thumbsUpDark + QStringLiteral(u" ok e\u0301");
+    editor->focus(std::make_shared<SimulatedTextField>(text, TextRange{0, text.size()}));
+    coordinator.polishFromHotKey();
+    EXPECT_EQ(messages("polish").at(1), "Captured selection (6 chars) from com.example.Editor");
+}
 
 TEST_F(PolishCoordinatorTest, AWhitespaceSelectionIsNoSelection) {
     auto blank = std::make_shared<SimulatedTextField>("a \n\t b", TextRange{1, 4});
@@ -823,10 +928,14 @@ TEST_P(ReturnChain, GivesUpAndLeavesTheTextOnTheClipboard) {
     bringQuilletToFront();
     if (c.quits)
         source->terminate();
+    std::optional<QString> clipboardWhenShown;
+    desktop.alerts().whenShown(
+        [&](const Alert&) { clipboardWhenShown = desktop.pasteboard().string(); });
 
     coordinator.reactivateThenReplace("I have an apple.", c.attempts);
     queue().runUntilIdle();
 
+    EXPECT_EQ(clipboardWhenShown, "I have an apple.") << "on the clipboard as the alert says";
     EXPECT_EQ(source->activationRequestCount(), c.expectedRequests);
     EXPECT_EQ(log.lines().back(), c.lastLog);
     EXPECT_EQ(field->value(), originalValue);

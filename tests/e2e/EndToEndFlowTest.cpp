@@ -211,7 +211,7 @@ TEST_F(EndToEnd, AKeyboardGrabLeavesTheTextOnTheClipboardWithTheSecureInputAlert
     // while another client holds the keyboard.
     EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
     ASSERT_TRUE(waitUntilInFront(*editor));
-    ASSERT_TRUE(callPolishText(QStringLiteral("i has a apple")));
+    ASSERT_TRUE(callPolishText(quillet, QStringLiteral("i has a apple")));
     ASSERT_TRUE(waitForPanel(quillet));
     ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
     const std::optional<DesktopWindows::Accessible> replace =
