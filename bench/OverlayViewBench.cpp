@@ -3,6 +3,8 @@
 // while 10 KB or 40 KB arrives at 50 pieces a second; and the cost of opening the card on the
 // longest text it takes.
 
+#include "BenchSupport.h"
+
 #include "Overlay/OverlayController.h"
 #include "Overlay/OverlayViewModel.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
@@ -12,38 +14,18 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// One application for the whole binary, offscreen and drawn without a GPU. It is never destroyed:
-// at exit, Qt's own globals may already be gone.
-void ensureApplication() {
-    [[maybe_unused]] static QGuiApplication* application = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        static int argc = 1;
-        static char name[] = "quillet_bench";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-}
-
-// The processor time the calling thread has used, in milliseconds. Unlike the wall clock, it stands
-// still while the thread sleeps, also when a loaded machine wakes it late.
-double threadTimeMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+using BenchSupport::ensureApplication;
+using BenchSupport::threadTimeMs;
 
 QString prose(qsizetype size) {
     const QString paragraph = QStringLiteral(
