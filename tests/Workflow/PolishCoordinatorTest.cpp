@@ -615,15 +615,15 @@ TEST_F(PolishCoordinatorTest, TheHotKeysWithThePreviewInFrontBringNothingNew) {
 }
 
 // The hot keys and handed-in text (the tray's clipboard item) refuse the same texts with the same
-// alert; the limit counts characters of the trimmed text.
+// alert; the limit counts characters of the trimmed text (the ways of counting are the Services
+// entry's table; the texts here are few, since each is captured and shown whole).
 TEST_F(PolishCoordinatorTest, ATextOverTheLimitIsRefusedWithOneAlertWhicheverWayItComes) {
     constexpr qsizetype limit = 100'000;
     const QString tooLong = "The selected text is too long to polish (more than 100,000 "
                             "characters).";
     const std::vector<std::pair<QString, bool>> texts{
-        {QString(limit, u'a'), true},
-        {" \n" + QString(limit, u'a') + "\n ", true},
-        {QStringLiteral(u"e\u0301").repeated(limit), true},
+        {" \n" + QStringLiteral(u"e\u0301").repeated(limit / 2) + QString(limit / 2, u'a') + "\n ",
+         true},
         {QString(limit + 1, u'a'), false},
     };
     const std::vector<std::pair<const char*, std::function<void(const QString&)>>> ways{
