@@ -90,6 +90,7 @@ TEST_F(OverlayViewTest, TheLongestTextsWrapAnywhereAndALongOriginalShowsItsStart
     constexpr int wrap = 4, wrapAnywhere = 3; // the TextEdit's wrap modes
     const QString word(100'000, u'x');
     auto longModel = std::make_shared<OverlayViewModel>(word, Tone::fixGrammar, provider);
+    longModel->setShowChanges(false); // the rewrite's text as it is, to compare
     controller.show(longModel);
     const QString excerpt = read("originalText.body", "text").toString();
     EXPECT_EQ(excerpt, QString(OverlayViewModel::longestExcerpt, u'x') + QStringLiteral(u"\u2026"));
