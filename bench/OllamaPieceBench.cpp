@@ -3,19 +3,22 @@
 // it, the floor of any snapshot stream: one copy of the text so far per piece. Each case reports
 // the peak resident memory of the process while it ran.
 
+#include "BenchSupport.h"
+
 #include "Engine/OllamaReplyReader.h"
 #include "Engine/OutputCleaner.h"
 #include "Engine/SnapshotCleaner.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
 namespace {
+
+using BenchSupport::PeakMemory;
 
 constexpr int pieceCount = 2500;
 constexpr qsizetype replySize = 10 * 1024;
@@ -67,27 +70,6 @@ QList<QByteArray> reads(const QList<QByteArray>& lines, qsizetype size) {
         result << body.mid(at, size);
     return result;
 }
-
-// Peak resident memory, in MiB, since the last reset.
-class PeakMemory {
-public:
-    PeakMemory() {
-        // Writing 5 resets the peak the kernel keeps for the process.
-        QFile reset("/proc/self/clear_refs");
-        if (reset.open(QIODevice::WriteOnly))
-            reset.write("5");
-    }
-    static double mebibytes() {
-        QFile status("/proc/self/status");
-        if (!status.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray& entry : status.readAll().split('\n')) {
-            if (entry.startsWith("VmHWM:"))
-                return entry.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-        }
-        return 0;
-    }
-};
 
 // Reads the answer as the engine does, one read at a time, and cleans each snapshot with
 // `Cleaner`, as the preview and `quillet polish` receive them.

@@ -1,6 +1,9 @@
 // The preview card as the user watches a rewrite stream in, its changes shown: the cost of one
 // snapshot into the open card at 10 KB, from the stream to a laid-out card, and the frames drawn
-// while 10 KB or 40 KB arrives at 50 pieces a second.
+// while 10 KB or 40 KB arrives at 50 pieces a second; and the cost of opening the card on the
+// longest text it takes.
+
+#include "BenchSupport.h"
 
 #include "Overlay/OverlayController.h"
 #include "Overlay/OverlayViewModel.h"
@@ -11,38 +14,18 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// One application for the whole binary, offscreen and drawn without a GPU. It is never destroyed:
-// at exit, Qt's own globals may already be gone.
-void ensureApplication() {
-    [[maybe_unused]] static QGuiApplication* application = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        static int argc = 1;
-        static char name[] = "quillet_bench";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-}
-
-// The processor time the calling thread has used, in milliseconds. Unlike the wall clock, it stands
-// still while the thread sleeps, also when a loaded machine wakes it late.
-double threadTimeMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+using BenchSupport::ensureApplication;
+using BenchSupport::threadTimeMs;
 
 QString prose(qsizetype size) {
     const QString paragraph = QStringLiteral(
@@ -155,8 +138,59 @@ void previewStreamingFrames(benchmark::State& state) {
     }
 }
 
+// The longest texts a preview takes, each 100,000 characters: prose, one word without a space, and
+// letters each carrying a combining mark; and a short sentence, for the cost of the card itself.
+enum class LongText { prose, oneWord, marked, sentence };
+
+QString longText(LongText kind) {
+    constexpr qsizetype characters = 100'000;
+    switch (kind) {
+    case LongText::prose:
+        return prose(characters);
+    case LongText::oneWord:
+        return QString(characters, u'x');
+    case LongText::marked:
+        return QStringLiteral(u"e\u0301").repeated(characters);
+    case LongText::sentence:
+        return prose(80);
+    }
+    Q_UNREACHABLE();
+}
+
+// Opens the card on the text and draws its first frame: the main thread's processor time from the
+// call to the frame. With range(1), the whole text then arrives at once as the rewrite, and the
+// time is that of the next frame.
+void previewLongText(benchmark::State& state) {
+    ensureApplication();
+    const QString text = longText(LongText(state.range(0)));
+    for (auto _ : state) {
+        SimulatedDesktop desktop;
+        auto provider = std::make_shared<ScriptedEngineProvider>();
+        auto model = std::make_shared<OverlayViewModel>(text, Tone::fixGrammar, provider);
+        OverlayController controller;
+        double start = threadTimeMs();
+        controller.show(model);
+        model->run();
+        desktop.mainQueue().runUntilIdle();
+        controller.panel()->window().grabWindow();
+        if (state.range(1)) {
+            start = threadTimeMs();
+            provider->requests->back()->producer.yield(text);
+            desktop.mainQueue().runUntilIdle();
+            controller.panel()->window().grabWindow();
+        }
+        state.SetIterationTime((threadTimeMs() - start) / 1e3);
+    }
+}
+
 } // namespace
 
+BENCHMARK(previewLongText)
+    ->ArgNames({"prose0_oneWord1_marked2_sentence3", "rewrite"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(previewUpdate)->Args({10 * 1024, 0})->Args({10 * 1024, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(previewStreamingFrames)
     ->Arg(10 * 1024)

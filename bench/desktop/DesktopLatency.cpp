@@ -5,6 +5,7 @@
 //   hot key pressed (XTest) -> the editor reports the replaced text (replace at once)
 //   exec -> tray icon embedded and hot keys held
 //   60 s idle after launch: CPU time, wakeups, resident memory; and memory after ten previews
+//   1,000 Services calls at once: the longest wait for an answer, and memory afterwards
 // Run through bench/desktop-latency, which sets up the desktop and the paths.
 
 #include "Figures.h"
@@ -17,13 +18,18 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QThread>
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -210,9 +216,9 @@ void measureLaunch(WindowWatch& watch, int runs, Figures& figures) {
 }
 
 // Opens the preview from the D-Bus entry and closes it with Escape.
-void previewOverDBus(WindowWatch& watch) {
+void previewOverDBus(WindowWatch& watch, const QuilletProcess& quillet) {
     watch.forgetPanel();
-    require(EndToEndHelpers::callPolishText(selected), "the D-Bus entry did not answer");
+    require(EndToEndHelpers::callPolishText(quillet, selected), "the D-Bus entry did not answer");
     require(watch.waitUntil([&] { return watch.panelDrawn().has_value(); }),
             "no preview panel was drawn");
     closePanel(watch);
@@ -220,6 +226,66 @@ void previewOverDBus(WindowWatch& watch) {
 
 double megabytes(long kibibytes) {
     return double(kibibytes) / 1024;
+}
+
+// A burst of Services calls sent at once, as a broken key binder would send them, each with a text
+// of its own. Per launch: the longest the main thread kept the entry waiting (the longest gap
+// between two answers, or before the first), and the resident memory once the preview shows the
+// last text and has closed, above the figure after one preview.
+void measureBurst(WindowWatch& watch, int runs, int calls, Figures& figures) {
+    std::vector<double> longestWait;
+    std::vector<double> growth;
+    for (int run = 0; run < runs; ++run) {
+        QuilletProcess quillet;
+        waitUntilServing(watch, quillet);
+        showingLog(quillet, [&] {
+            previewOverDBus(watch, quillet); // Qt Quick is loaded by then
+            serve(watch, pause);
+            const long before = ProcessUsage::of(quillet.processId()).residentKiB;
+            require(EndToEndHelpers::callPolishText(quillet, selected),
+                    "the D-Bus entry did not answer");
+            require(watch.waitUntil([&] { return watch.panelDrawn().has_value(); }),
+                    "no preview panel was drawn");
+            closePanel(watch);
+
+            QDBusConnection bus = QDBusConnection::sessionBus();
+            std::vector<BenchClock::time_point> answers;
+            std::vector<std::unique_ptr<QDBusPendingCallWatcher>> pending;
+            const BenchClock::time_point sent = BenchClock::now();
+            for (int call = 1; call <= calls; ++call) {
+                QDBusMessage message = QDBusMessage::createMethodCall(
+                    QStringLiteral("app.quillet.Quillet"), QStringLiteral("/app/quillet/Quillet"),
+                    QStringLiteral("app.quillet.Quillet"), QStringLiteral("polishText"));
+                message << QStringLiteral("burst call %1: ").arg(call) + selected;
+                message.setAutoStartService(false);
+                pending.push_back(
+                    std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(message, 60000)));
+                QObject::connect(pending.back().get(), &QDBusPendingCallWatcher::finished,
+                                 [&] { answers.push_back(BenchClock::now()); });
+            }
+            require(watch.waitUntil([&] { return int(answers.size()) == calls; }, 60s),
+                    "the D-Bus entry did not answer every call");
+            double longest = millisecondsBetween(sent, answers.front());
+            for (std::size_t i = 1; i < answers.size(); ++i)
+                longest = std::max(longest, millisecondsBetween(answers[i - 1], answers[i]));
+            longestWait.push_back(longest);
+            require(DesktopWindows::waitForAccessible(quillet.processId(),
+                                                      QStringLiteral("burst call %1: ").arg(calls) +
+                                                          selected)
+                        .has_value(),
+                    "the preview did not show the last call's text");
+            closePanel(watch);
+            serve(watch, pause);
+            growth.push_back(megabytes(ProcessUsage::of(quillet.processId()).residentKiB - before));
+        });
+    }
+    figures.record(
+        QStringLiteral("%1 Services calls at once: longest wait for an answer").arg(calls),
+        QStringLiteral("ms"), {100, QStringLiteral("under 100 ms")}, longestWait);
+    figures.record(QStringLiteral("%1 Services calls at once: resident memory after, above the "
+                                  "figure after one preview")
+                       .arg(calls),
+                   QStringLiteral("MB"), {10, QStringLiteral("within 10 MB")}, growth);
 }
 
 void printThreads(const std::map<long, ThreadUsage>& threads) {
@@ -267,7 +333,7 @@ void measureIdle(WindowWatch& watch, int runs, int seconds, Figures& figures) {
         result.resident = megabytes(idle.residentKiB);
         result.anonymous = megabytes(idle.anonymousKiB);
         for (int preview = 0; preview < 10; ++preview) {
-            previewOverDBus(watch);
+            previewOverDBus(watch, quillet);
             serve(watch, pause);
             if (preview == 0)
                 result.afterOne = megabytes(ProcessUsage::of(quillet.processId()).residentKiB);
@@ -332,7 +398,13 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption idleSeconds(QStringLiteral("idle-seconds"),
                                          QStringLiteral("Length of one idle period (60)."),
                                          QStringLiteral("seconds"), QStringLiteral("60"));
-    parser.addOptions({runs, idleRuns, idleSeconds});
+    const QCommandLineOption burstCalls(QStringLiteral("burst-calls"),
+                                        QStringLiteral("Services calls in one burst (1000)."),
+                                        QStringLiteral("count"), QStringLiteral("1000"));
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("Measure one kind: launch, hotkeys, idle, burst."),
+                                  QStringLiteral("kind"));
+    parser.addOptions({runs, idleRuns, idleSeconds, burstCalls, only});
     parser.process(application);
 
     // The programs the harness runs (gdbus) write to standard output too: that goes with the
@@ -346,10 +418,19 @@ int main(int argc, char* argv[]) {
         WindowWatch watch;
         ClipboardPeer owner(usersClipboard);
         require(owner.waitUntilOwning(), "the clipboard peer did not take the clipboard");
-        measureLaunch(watch, parser.value(runs).toInt(), figures);
-        measureHotKeys(watch, parser.value(runs).toInt(), figures);
-        measureIdle(watch, parser.value(idleRuns).toInt(), parser.value(idleSeconds).toInt(),
-                    figures);
+        const auto measuring = [&](const char* kind) {
+            return !parser.isSet(only) || parser.value(only) == QLatin1String(kind);
+        };
+        if (measuring("launch"))
+            measureLaunch(watch, parser.value(runs).toInt(), figures);
+        if (measuring("hotkeys"))
+            measureHotKeys(watch, parser.value(runs).toInt(), figures);
+        if (measuring("idle"))
+            measureIdle(watch, parser.value(idleRuns).toInt(), parser.value(idleSeconds).toInt(),
+                        figures);
+        if (measuring("burst"))
+            measureBurst(watch, parser.value(idleRuns).toInt(), parser.value(burstCalls).toInt(),
+                         figures);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "desktop-latency: %s\n", failure.what());
         figures.print(table);

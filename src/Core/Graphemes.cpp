@@ -14,9 +14,9 @@ namespace {
 // so each thread keeps one.
 class ClusterScan {
 public:
-    explicit ClusterScan(const QString& text) : iterator(threadIterator()) {
+    explicit ClusterScan(QStringView text) : iterator(threadIterator()) {
         UErrorCode status = U_ZERO_ERROR;
-        utext_openUChars(&utext, QStringView(text).utf16(), text.size(), &status);
+        utext_openUChars(&utext, text.utf16(), text.size(), &status);
         iterator.setText(&utext, status);
     }
     ~ClusterScan() { utext_close(&utext); }
@@ -54,6 +54,36 @@ qsizetype count(const QString& text) {
     while (scan.iterator.next() != icu::BreakIterator::DONE)
         ++clusters;
     return clusters;
+}
+
+bool countExceeds(QStringView text, qsizetype limit) {
+    // A cluster is one code unit at least.
+    if (text.size() <= limit)
+        return false;
+    ClusterScan scan(text);
+    scan.iterator.first();
+    for (qsizetype clusters = 0; scan.iterator.next() != icu::BreakIterator::DONE;) {
+        if (++clusters > limit)
+            return true;
+    }
+    return false;
+}
+
+QString prefix(const QString& text, qsizetype utf16Length) {
+    if (text.size() <= utf16Length)
+        return text;
+    if (utf16Length <= 0)
+        return {};
+    ClusterScan scan(text);
+    // From a boundary before the length (the iterator may round an offset inside a surrogate pair
+    // down first), forward over every cluster that still fits.
+    int32_t end = scan.iterator.preceding(int32_t(utf16Length));
+    if (end == icu::BreakIterator::DONE)
+        end = scan.iterator.first();
+    for (int32_t next;
+         (next = scan.iterator.next()) != icu::BreakIterator::DONE && next <= utf16Length;)
+        end = next;
+    return text.first(end);
 }
 
 bool isBoundary(const QString& text, qsizetype utf16Offset) {

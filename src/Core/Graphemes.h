@@ -12,6 +12,10 @@ namespace Graphemes {
 
 // The number of grapheme clusters in `text`.
 qsizetype count(const QString& text);
+// Whether `text` has more than `limit` clusters; reads no further than the cluster past the limit.
+bool countExceeds(QStringView text, qsizetype limit);
+// The longest start of `text` made of whole clusters and no more than `utf16Length` code units.
+QString prefix(const QString& text, qsizetype utf16Length);
 
 // Whether `utf16Offset` falls between two clusters. Both ends of the text are boundaries; an offset
 // inside a cluster (including inside a surrogate pair) or outside the text is not.

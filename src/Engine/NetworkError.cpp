@@ -34,6 +34,11 @@ ErrorPtr NetworkError::fromReply(const QNetworkReply& reply) {
         new NetworkError(code, reply.errorString(), serverAddress(reply.url())));
 }
 
+ErrorPtr NetworkError::timeout(const QUrl& url) {
+    return std::shared_ptr<const NetworkError>(
+        new NetworkError(QNetworkReply::TimeoutError, {}, serverAddress(url)));
+}
+
 QString NetworkError::description() const {
     switch (errorCode) {
     case QNetworkReply::ConnectionRefusedError:

@@ -12,6 +12,8 @@ public:
     // The failure `reply` ended with. A reply that ends cancelled while its owner still listens
     // is one whose idle timeout fired: the owner's own stop disconnects it first.
     static ErrorPtr fromReply(const QNetworkReply& reply);
+    // A request to `url` that took longer than its owner allows.
+    static ErrorPtr timeout(const QUrl& url);
 
     QNetworkReply::NetworkError code() const { return errorCode; }
     QString description() const override;

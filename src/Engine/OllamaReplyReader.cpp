@@ -7,6 +7,10 @@ QString OllamaReplyReader::replyTooLongMessage() {
     return QStringLiteral("The reply from Ollama was too long.");
 }
 
+QString OllamaReplyReader::cutOffMessage() {
+    return QStringLiteral("The reply from Ollama ended before it was complete.");
+}
+
 void OllamaReplyReader::read(QByteArrayView bytes) {
     if (ending)
         return;
@@ -24,10 +28,12 @@ void OllamaReplyReader::read(QByteArrayView bytes) {
         endWith(EngineError::unavailable(replyTooLongMessage()));
 }
 
+// Ollama always closes an answer with a "done" line, so a body that ends before it was cut off:
+// its text is not the whole rewrite.
 void OllamaReplyReader::endOfBody() {
     if (ending || (!pending.isEmpty() && !handleLine(pending)))
         return;
-    finish();
+    endWith(EngineError::unavailable(cutOffMessage()));
 }
 
 std::optional<QString> OllamaReplyReader::takeSnapshot() {

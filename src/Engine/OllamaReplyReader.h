@@ -1,7 +1,8 @@
 #pragma once
 // Reads the body of a streamed generate answer, in whatever pieces it arrives, into the rewrite so
 // far and the way the answer ended. Bounded whatever the server sends: a line or a rewrite over
-// its cap ends the answer with replyTooLongMessage().
+// its cap ends the answer with replyTooLongMessage(), and a body that ends before its "done" line
+// with cutOffMessage().
 
 #include "Core/Error.h"
 
@@ -19,6 +20,7 @@ public:
     static constexpr qsizetype longestLine = 8 * 1024 * 1024;
     static constexpr qsizetype longestRewrite = 4 * 1024 * 1024 / qsizetype(sizeof(char16_t));
     static QString replyTooLongMessage();
+    static QString cutOffMessage();
 
     // Handles every complete line in the bytes read so far; the unfinished rest waits for more.
     // Nothing is read once the answer has ended.

@@ -11,6 +11,7 @@
 #include <QQuickView>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 const QUrl cardSource(QStringLiteral("qrc:/overlay/OverlayView.qml"));
@@ -58,6 +59,21 @@ OverlayPanel::OverlayPanel(std::shared_ptr<OverlayViewModel> viewModel)
 }
 
 OverlayPanel::~OverlayPanel() = default;
+
+void OverlayPanel::setViewModel(std::shared_ptr<OverlayViewModel> viewModel) {
+    if (viewModel == model)
+        return;
+    model->stop();
+    QQmlEngine::setObjectOwnership(viewModel.get(), QQmlEngine::CppOwnership);
+    if (QQuickItem* card = view->rootObject())
+        card->setProperty("viewModel", QVariant::fromValue<QObject*>(viewModel.get()));
+    // A deferred delete waits until control is back in the event loop this was called from; a
+    // queued task would also run inside a modal alert's nested loop opened by the same handler.
+    auto* disposal = new QObject;
+    QObject::connect(disposal, &QObject::destroyed,
+                     [released = std::exchange(model, std::move(viewModel))] {});
+    disposal->deleteLater();
+}
 
 QSizeF OverlayPanel::fittingSize() const {
     QQuickItem* card = view->rootObject();
@@ -130,26 +146,25 @@ OverlayController::OverlayController() = default;
 OverlayController::~OverlayController() = default;
 
 void OverlayController::show(std::shared_ptr<OverlayViewModel> viewModel) {
-    close();
-    auto panel = std::make_unique<OverlayPanel>(std::move(viewModel));
-    panel->setContentSize(OverlayPlacement::contentSize(panel->fittingSize()));
-    shown = std::move(panel);
-    if (std::optional<QPointF> origin =
-            OverlayPlacement::origin(Platform::screens(), shown->frame().size()))
-        shown->setFrameOrigin(*origin);
-    shown->orderFront();
+    if (window)
+        window->setViewModel(std::move(viewModel));
+    else
+        window = std::make_unique<OverlayPanel>(std::move(viewModel));
+    window->setContentSize(OverlayPlacement::contentSize(window->fittingSize()));
+    if (!std::exchange(open, true)) {
+        if (std::optional<QPointF> origin =
+                OverlayPlacement::origin(Platform::screens(), window->frame().size()))
+            window->setFrameOrigin(*origin);
+    }
+    window->orderFront();
 }
 
 void OverlayController::close() {
-    if (!shown)
+    if (!std::exchange(open, false))
         return;
-    shown->orderOut();
-    // Usually called from inside the panel's own click or key handling (Replace, Cancel, Escape),
-    // so the window must outlive that handler. A deferred delete waits until control is back in
-    // the event loop this was called from; a queued task would also run inside a modal alert's
-    // nested loop opened by the same handler, and pull the window from under it.
-    auto* disposal = new QObject;
-    QObject::connect(disposal, &QObject::destroyed,
-                     [closed = std::shared_ptr<OverlayPanel>(std::move(shown))] {});
-    disposal->deleteLater();
+    // The window stays for the next preview, with this view model until then: usually called from
+    // inside the card's own click or key handling (Replace, Cancel, Escape), which must not lose
+    // the object it runs on.
+    window->orderOut();
+    window->viewModel().stop();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The floating preview panel and the controller that shows one at a time: built anew for every
-// preview, sized from its card, opened just below and to the right of the pointer on the screen
-// under it, and removed when the preview ends.
+// The floating preview panel and the controller that shows one preview at a time: one window,
+// built for the first preview and reused for every later one, sized from its card, opened just
+// below and to the right of the pointer on the screen under it, and hidden when the preview ends.
 
 #include <QPointF>
 #include <QRectF>
@@ -16,10 +16,13 @@ class QQuickWindow;
 // A frameless window above ordinary windows that takes the keyboard as soon as it shows, so Return
 // and Escape work at once. Dragging its background moves it; closing it from the window manager
 // only hides it. It grows and shrinks with its card, hanging from its top edge and staying inside
-// the usable area of its screen. It holds the card's view model for as long as it exists.
+// the usable area of its screen. It holds the card's view model until it is given another.
 class OverlayPanel {
 public:
     explicit OverlayPanel(std::shared_ptr<OverlayViewModel> viewModel);
+    // Binds the card to `viewModel`. The one bound before is stopped at once and released once
+    // control is back in the event loop, since it may be its own handler that runs now.
+    void setViewModel(std::shared_ptr<OverlayViewModel> viewModel);
     ~OverlayPanel();
     OverlayPanel(const OverlayPanel&) = delete;
     OverlayPanel& operator=(const OverlayPanel&) = delete;
@@ -50,15 +53,17 @@ public:
     OverlayController();
     ~OverlayController();
 
-    // Replaces any shown panel with a new one for `viewModel`, placed near the pointer. The caller
-    // starts the view model's run afterwards.
+    // Shows the panel for `viewModel` in front: placed near the pointer when it was closed, left
+    // where it is when a preview is open, whose view model gives way. The caller starts the view
+    // model's run afterwards.
     void show(std::shared_ptr<OverlayViewModel> viewModel);
-    // Hides and drops the panel, if there is one.
+    // Hides the panel and stops its view model's run, if a preview is open.
     void close();
 
     // The panel from the last show() until close(), also when hidden from the window manager.
-    OverlayPanel* panel() const { return shown.get(); }
+    OverlayPanel* panel() const { return open ? window.get() : nullptr; }
 
 private:
-    std::unique_ptr<OverlayPanel> shown;
+    std::unique_ptr<OverlayPanel> window;
+    bool open = false;
 };

@@ -156,7 +156,34 @@ Pane {
         onTextChanged: refresh()
         onChangesChanged: refresh()
 
+        // Qt lays out a word longer than the line in a time that grows with the square of its
+        // length, unless it may break anywhere: so a text with a word this long wraps anywhere.
+        readonly property int longWord: 1000
+        // The run of characters without a space that ends `text`, counted on from `run` at `from`;
+        // -1 once a run reaches longWord.
+        function wordRun(text, from, run) {
+            for (let i = from; i < text.length; ++i) {
+                const c = text.charCodeAt(i)
+                run = c === 32 || c === 10 || c === 9 || c === 13 ? 0 : run + 1
+                if (run >= longWord)
+                    return -1
+            }
+            return run
+        }
+        // Wraps anywhere once the text has a word of longWord characters; a text that grew is
+        // scanned only where it grew.
+        function updateWrap() {
+            const next = text
+            if (body.scanned === "" || !next.startsWith(body.scanned))
+                body.endRun = wordRun(next, 0, 0)
+            else if (body.endRun >= 0)
+                body.endRun = wordRun(next, body.scanned.length, body.endRun)
+            body.scanned = next
+            body.wrapMode = body.endRun < 0 ? TextEdit.WrapAnywhere : TextEdit.Wrap
+        }
+
         function refresh() {
+            updateWrap()
             if (changes.length > 0) {
                 mark()
                 return
@@ -229,9 +256,12 @@ Pane {
             TextEdit {
                 id: body
 
-                // The text, or the pieces, as last given to the area.
+                // The text, or the pieces, as last given to the area; and the text as last
+                // scanned for long words, with the run without a space at its end.
                 property var shown: ""
                 property var shownChanges: []
+                property var scanned: ""
+                property int endRun: 0
 
                 objectName: area.objectName + ".body"
 
@@ -353,7 +383,7 @@ Pane {
             ScrollingText {
                 objectName: "originalText"
                 maximumHeight: 70
-                text: card.viewModel.originalText
+                text: card.viewModel.originalExcerpt
                 textColor: card.secondary
                 font.pointSize: card.calloutSize
             }

@@ -1,5 +1,7 @@
 #include "Overlay/OverlayViewModel.h"
 
+#include "Core/Graphemes.h"
+
 #include "Engine/PolishEngine.h"
 #include "Engine/SnapshotCleaner.h"
 #include "Overlay/WordDiff.h"
@@ -41,9 +43,14 @@ OverlayViewModel::OverlayViewModel(QString originalText, Tone tone,
 // Dropping the last run's stream cancels the engine's work.
 OverlayViewModel::~OverlayViewModel() = default;
 
+QString OverlayViewModel::originalExcerpt() const {
+    if (original.size() <= longestExcerpt)
+        return original;
+    return Graphemes::prefix(original, longestExcerpt) + QStringLiteral(u"\u2026");
+}
+
 void OverlayViewModel::run() {
-    if (task)
-        task->cancel();
+    stop();
     update(polished, QString(), &OverlayViewModel::polishedTextChanged);
     update(error, std::nullopt, &OverlayViewModel::errorMessageChanged);
     update(working, true, &OverlayViewModel::isWorkingChanged);
@@ -176,16 +183,14 @@ void OverlayViewModel::selectTone(const QString& rawValue) {
 void OverlayViewModel::accept() {
     if (!canAccept())
         return;
-    if (task)
-        task->cancel();
+    stop();
     // Copies: the owner may release this view model from inside the callback.
     if (auto accepted = onAccept)
         accepted(QString(polished));
 }
 
 void OverlayViewModel::cancel() {
-    if (task)
-        task->cancel();
+    stop();
     if (auto cancelled = onCancel)
         cancelled();
 }
@@ -197,6 +202,11 @@ void OverlayViewModel::copy() {
     pasteboard.clearContents();
     pasteboard.setString(polished);
     cancel();
+}
+
+void OverlayViewModel::stop() {
+    if (task)
+        task->cancel();
 }
 
 QString OverlayViewModel::toneRawValue() const {

@@ -22,6 +22,9 @@ class EngineStream;
 class OverlayViewModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString originalText READ originalText CONSTANT)
+    // The original as the card shows it: whole, or its first characters and an ellipsis when it is
+    // longer than longestExcerpt, so that opening the card lays out a few screenfuls at most.
+    Q_PROPERTY(QString originalExcerpt READ originalExcerpt CONSTANT)
     Q_PROPERTY(QString polishedText READ polishedText NOTIFY polishedTextChanged)
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
     // The tone's raw value, for the view.
@@ -47,7 +50,11 @@ public:
                      std::vector<Tone> customTones = {});
     ~OverlayViewModel() override;
 
+    // UTF-16 code units of the original shown at most.
+    static constexpr qsizetype longestExcerpt = 10'000;
+
     const QString& originalText() const { return original; }
+    QString originalExcerpt() const;
     const QString& polishedText() const { return polished; }
     bool isWorking() const { return working; }
     Tone tone() const { return currentTone; }
@@ -83,6 +90,8 @@ public:
     // Puts the rewrite on the clipboard, as the user's own copy, and dismisses the preview
     // (onCancel); nothing while Replace could not be pressed either.
     Q_INVOKABLE void copy();
+    // Stops the run in progress without telling the owner: nothing more reaches this view model.
+    void stop();
 
 signals:
     void polishedTextChanged();

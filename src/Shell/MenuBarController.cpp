@@ -15,6 +15,7 @@
 #include "Workflow/PolishAlerts.h"
 #include "Workflow/PolishCoordinator.h"
 
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -44,15 +45,18 @@ QString menuText(const QString& title) {
 }
 
 // A submenu item with one entry per choice, each carrying its raw value as its represented
-// object; the current choice is checked, and choosing an entry hands it to `select`.
+// object; the current choice is checked, and choosing an entry hands it to `select`. The entries
+// are one exclusive group, which the desktop draws as one-of-many choices.
 template <typename Choice, typename Choices, typename Title, typename Raw, typename Select>
 QAction* choiceMenuItem(QMenu& parent, const QString& title, const Choices& choices, Choice current,
                         Title choiceTitle, Raw rawValue, Select select) {
     auto* submenu = new QMenu(title, &parent);
+    auto* group = new QActionGroup(submenu);
     for (const Choice& choice : choices) {
         QAction* item = submenu->addAction(menuText(choiceTitle(choice)));
         item->setData(rawValue(choice));
         item->setCheckable(true);
+        item->setActionGroup(group);
         item->setChecked(choice == current);
         QObject::connect(item, &QAction::triggered, submenu, [item, select] { select(*item); });
     }

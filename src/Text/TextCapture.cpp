@@ -13,6 +13,9 @@
 
 #include <QVariant>
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 namespace {
 
 constexpr double copyWaitBound = 0.5;
@@ -38,6 +41,20 @@ QString appleScriptLiteral(QString text) {
     return u'"' + text + u'"';
 }
 
+// `text` in normalization form C, through ICU: Qt 6.4 composes by removing one code unit at a time,
+// which costs the square of the length for a selection of many combining marks (seconds at
+// 100,000).
+QString composed(const QString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(text.utf16()),
+                                    int32_t(text.size()));
+    const icu::UnicodeString result = U_SUCCESS(status) ? nfc->normalize(source, status) : source;
+    if (U_FAILURE(status))
+        return text.normalized(QString::NormalizationForm_C);
+    return QString(reinterpret_cast<const QChar*>(result.getBuffer()), result.length());
+}
+
 // Whitespace and line breaks out: QChar::isSpace is exactly Zs, tab, U+000A to U+000D, U+0085,
 // U+2028 and U+2029, and none of them lies outside the basic plane.
 QString collapsed(const QString& text) {
@@ -46,7 +63,7 @@ QString collapsed(const QString& text) {
     for (const QChar unit : text)
         if (!unit.isSpace())
             result.append(unit);
-    return result.normalized(QString::NormalizationForm_C);
+    return composed(result);
 }
 
 } // namespace

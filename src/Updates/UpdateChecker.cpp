@@ -12,7 +12,7 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QtNumeric>
+#include <QPointer>
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -65,50 +65,81 @@ bool isNumeric(QStringView cluster) {
     return u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
-// A base-10 integer of ASCII digits alone; anything else, or a value beyond 64 bits, is 0.
-qint64 decimalValue(const QString& numerals) {
-    qint64 value = 0;
+// A base-10 number of ASCII digits alone, without its leading zeros; anything else is 0.
+QString decimalDigits(const QString& numerals) {
     for (const QChar digit : numerals) {
-        if (digit < u'0' || digit > u'9' || qMulOverflow(value, qint64(10), &value) ||
-            qAddOverflow(value, qint64(digit.unicode() - u'0'), &value))
-            return 0;
+        if (digit < u'0' || digit > u'9')
+            return {};
     }
-    return value;
+    qsizetype firstSignificant = 0;
+    while (firstSignificant < numerals.size() && numerals[firstSignificant] == u'0')
+        ++firstSignificant;
+    return numerals.sliced(firstSignificant);
 }
 
-// One manifest request in flight, owning its reply; answers once and then goes.
+// Whether the number written `a` is greater than the one written `b`, both without leading zeros.
+bool isGreater(const QString& a, const QString& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a > b;
+}
+
+// One manifest request in flight, owning its reply; answers once, unless cancelled, and then goes.
 class ManifestFetch final : public QObject {
 public:
     ManifestFetch(QNetworkReply* reply, QString current, UpdateChecker::Answer answer)
         : reply(reply), current(std::move(current)), answer(std::move(answer)) {
         reply->setParent(this);
+        // Bounded only once the head is in: Qt 6.4 loses a size set before its network thread has
+        // started the request, and then buffers the whole body.
+        connect(reply, &QNetworkReply::metaDataChanged, this,
+                [this] { this->reply->setReadBufferSize(UpdateChecker::maximumManifestBytes); });
         connect(reply, &QNetworkReply::readyRead, this, &ManifestFetch::readBody);
         connect(reply, &QNetworkReply::finished, this, [this] {
             // A reply that failed is closed, and its body does not matter.
             if (this->reply->error() == QNetworkReply::NoError)
                 readBody();
-            settle();
+            settle(outcome());
         });
     }
 
+    // Ends the check without an answer; the request goes with this object.
+    void cancel() {
+        answer = nullptr;
+        if (stop())
+            deleteLater();
+    }
+
+    void expire() { settle(failedWith(*NetworkError::timeout(reply->url()))); }
+
 private:
-    // Reads at most one byte beyond the limit, which is enough for the decoder to refuse the body.
+    // Reads at most one byte beyond the limit, which is enough for the decoder to refuse the body;
+    // the request is closed at once then.
     void readBody() {
         body += this->reply->read(UpdateChecker::maximumManifestBytes + 1 - body.size());
         if (body.size() > UpdateChecker::maximumManifestBytes)
-            settle();
+            settle(outcome());
     }
 
-    // Settling stops the exchange without aborting it: an abort from inside the reply's own
-    // signals makes the network layer report a second error.
-    void settle() {
-        if (settled)
+    void settle(const UpdateChecker::Result& result) {
+        if (!stop())
             return;
+        Platform::mainQueue().post([self = QPointer(this), result] {
+            if (self && self->answer)
+                self->answer(result);
+            if (self)
+                self->deleteLater();
+        });
+    }
+
+    // Stops the exchange without aborting it from inside the reply's own signals, which makes the
+    // network layer report a second error: the reply is deleted later, which closes its
+    // connection. False when it had already stopped.
+    bool stop() {
+        if (settled)
+            return false;
         settled = true;
         disconnect(reply, nullptr, this, nullptr);
-        Platform::mainQueue().post(
-            [answer = std::move(answer), result = outcome()] { answer(result); });
-        deleteLater();
+        reply->deleteLater();
+        return true;
     }
 
     UpdateChecker::Result outcome() const {
@@ -199,33 +230,42 @@ Result Result::failed(QString message) {
     return {Kind::failed, {}, {}, {}, std::nullopt, std::move(message)};
 }
 
-void check(Answer answer, const QUrl& manifest, std::chrono::milliseconds idle) {
+Cancel check(Answer answer, const QUrl& manifest, Limits limits) {
     QNetworkRequest request(manifest);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(int(idle.count()));
-    new ManifestFetch(HttpClient::shared().get(request), currentVersion(), std::move(answer));
+    request.setTransferTimeout(int(limits.idle.count()));
+    const QPointer fetch =
+        new ManifestFetch(HttpClient::shared().get(request), currentVersion(), std::move(answer));
+    Platform::mainQueue().postAfter(std::chrono::duration<double>(limits.whole).count(), [fetch] {
+        if (fetch)
+            fetch->expire();
+    });
+    return [fetch] {
+        if (fetch)
+            fetch->cancel();
+    };
 }
 
 bool isNewer(const QString& a, const QString& b) {
-    const QList<qint64> left = components(a);
-    const QList<qint64> right = components(b);
+    const QStringList left = components(a);
+    const QStringList right = components(b);
     for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i) {
-        const qint64 x = left.value(i, 0);
-        const qint64 y = right.value(i, 0);
+        const QString x = left.value(i);
+        const QString y = right.value(i);
         if (x != y)
-            return x > y;
+            return isGreater(x, y);
     }
     return false;
 }
 
-QList<qint64> components(const QString& version) {
-    QList<qint64> numbers;
+QStringList components(const QString& version) {
+    QStringList numbers;
     QString numerals;
     bool inPart = false;
     const auto endPart = [&] {
         if (inPart)
-            numbers.append(decimalValue(numerals));
+            numbers.append(decimalDigits(numerals));
         numerals.clear();
         inPart = false;
     };

@@ -4,8 +4,8 @@
 // address for the user to open.
 
 #include <QByteArrayView>
-#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -23,7 +23,11 @@ QString currentVersion();
 
 // Longest wait without any data from the update host.
 inline constexpr std::chrono::milliseconds idleTimeout = std::chrono::seconds(15);
-// A manifest is a few hundred bytes; a larger body is refused rather than read on.
+// Longest time a whole check may take: a host that trickles a byte now and then stays inside the
+// idle timeout for ever.
+inline constexpr std::chrono::milliseconds deadline = std::chrono::seconds(30);
+// A manifest is a few hundred bytes; a larger body is refused rather than read on, and no more
+// than this is ever buffered.
 inline constexpr qsizetype maximumManifestBytes = 64 * 1024;
 
 // The JSON object served at the manifest address.
@@ -58,19 +62,26 @@ struct Result {
 };
 
 using Answer = std::function<void(const Result&)>;
+// Stops a check: its request is aborted and it never answers. Does nothing once it has answered.
+using Cancel = std::function<void()>;
+
+struct Limits {
+    std::chrono::milliseconds idle = idleTimeout;
+    std::chrono::milliseconds whole = deadline;
+};
 
 // Fetches the manifest afresh and answers once, on the main queue, never from inside the call.
 // The exchange itself runs in the network layer's own thread.
-void check(Answer answer, const QUrl& manifest = manifestURL(),
-           std::chrono::milliseconds idle = idleTimeout);
+Cancel check(Answer answer, const QUrl& manifest = manifestURL(), Limits limits = {});
 
 // Whether version `a` is newer than version `b`, comparing their components in order with missing
 // ones read as 0.
 bool isNewer(const QString& a, const QString& b);
 
-// A version's numbers: its parts between full stops (empty parts dropped), each read from its
-// numeric characters alone; a part with none, with digits other than ASCII ones or beyond the
-// signed 64-bit range reads as 0.
-QList<qint64> components(const QString& version);
+// A version's numbers as decimal digit strings without leading zeros, so that a number of any
+// length compares by its value (0 is the empty string): its parts between full stops (empty parts
+// dropped), each read from its numeric characters alone; a part with none, or with digits other
+// than ASCII ones, reads as 0.
+QStringList components(const QString& version);
 
 } // namespace UpdateChecker

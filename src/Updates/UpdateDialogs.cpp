@@ -56,21 +56,22 @@ QUrl addressFor(const Result& result) {
 namespace UpdateDialogs {
 
 void checkForUpdates() {
-    checkForUpdates([](UpdateChecker::Answer answer) { UpdateChecker::check(std::move(answer)); });
+    checkForUpdates(
+        [](UpdateChecker::Answer answer) { return UpdateChecker::check(std::move(answer)); });
 }
 
-void checkForUpdates(const std::function<void(UpdateChecker::Answer)>& check) {
+void checkForUpdates(const std::function<UpdateChecker::Cancel(UpdateChecker::Answer)>& check) {
     const std::shared_ptr<ProgressAlert> progress = Platform::alerts().makeProgressAlert(
         QStringLiteral(u"Checking for updates\u2026"),
         QStringLiteral("Contacting %1.").arg(UpdateChecker::websiteURL().host()));
-    // The answer comes through the main queue, which the progress alert keeps serving; once the
-    // user has cancelled it, the progress alert is gone and only the result is shown.
-    check([shown = std::weak_ptr<ProgressAlert>(progress)](const Result& result) {
-        if (const auto alert = shown.lock())
-            alert->close();
+    // The answer comes through the main queue, which the progress alert keeps serving.
+    const UpdateChecker::Cancel cancel = check([progress](const Result& result) {
+        progress->close();
         presentUpdateResult(result);
     });
     progress->runModal();
+    // Ended by the user, or by the answer, after which there is nothing left to stop.
+    cancel();
 }
 
 void presentUpdateResult(const Result& result) {

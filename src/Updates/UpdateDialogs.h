@@ -7,11 +7,11 @@
 namespace UpdateDialogs {
 
 // The handler of "Check for Updates…". Returns once the progress alert has ended; the result alert
-// opens when the check answers, on top of the progress alert while it is shown, or later when the
-// user cancelled it (which does not stop the check).
+// opens when the check answers, on top of the progress alert. Cancel stops the check, and no
+// result follows.
 void checkForUpdates();
 // The same with the check given, so that its answer can be scripted.
-void checkForUpdates(const std::function<void(UpdateChecker::Answer)>& check);
+void checkForUpdates(const std::function<UpdateChecker::Cancel(UpdateChecker::Answer)>& check);
 
 // Shows the alert for `result` and follows the button chosen: a download or the website opens in
 // the desktop's web browser.

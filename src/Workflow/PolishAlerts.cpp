@@ -1,5 +1,9 @@
 #include "Workflow/PolishAlerts.h"
 
+#include "Workflow/TextLimit.h"
+
+#include <QLocale>
+
 namespace PolishAlerts {
 
 namespace {
@@ -28,6 +32,15 @@ Alert pasteWouldRiskClipboard() {
     return flowReport(QStringLiteral("Couldn't paste the polished text without risking your "
                                      "clipboard: the application holding it doesn't answer. Try "
                                      "again in a moment."));
+}
+
+QString textTooLongMessage() {
+    return QStringLiteral("The selected text is too long to polish (more than %1 characters).")
+        .arg(QLocale(QLocale::English).toString(TextLimit::maximumCharacters));
+}
+
+Alert textTooLong() {
+    return flowReport(textTooLongMessage());
 }
 
 Alert polishFailed(const QString& message) {
@@ -118,18 +131,18 @@ std::optional<Alert> onDeviceModelGuidance(OnDeviceStatus status) {
             QStringLiteral("Turn on Apple Intelligence"),
             QStringLiteral(
                 "Quillet rewrites your text on-device using Apple Intelligence, but it's currently "
-                "turned off.\n\nOpen System Settings \u203A Apple Intelligence & Siri, turn on "
-                "Apple Intelligence, then try again.\n\nPrefer not to use it? You can switch the "
-                "engine to a local Ollama model from the tray icon."),
+                "turned off.\n\nTurn it on in your desktop's settings, then try again.\n\nPrefer "
+                "not to use it? You can switch the engine to a local Ollama model from the tray "
+                "icon."),
             AlertStyle::warning, settingsButtons};
     case OnDeviceStatus::modelNotReady:
         return Alert{
             QStringLiteral("Apple Intelligence is getting ready"),
             QStringLiteral(
                 "Apple Intelligence is on, but it's still downloading or preparing its on-device "
-                "model. This can take a few minutes after you first enable it or update macOS.\n\n"
-                "Wait a little and try again. You can check progress in System Settings \u203A "
-                "Apple Intelligence & Siri."),
+                "model. This can take a few minutes after you first enable it or update your "
+                "system.\n\nWait a little and try again. You can check progress in your desktop's "
+                "settings."),
             AlertStyle::warning, settingsButtons};
     case OnDeviceStatus::notEligible:
         return Alert{

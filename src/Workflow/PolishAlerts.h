@@ -21,6 +21,9 @@ Alert noSelection();
 Alert clipboardAtRisk();
 // The same for the paste that writes the rewrite back: nothing was pasted.
 Alert pasteWouldRiskClipboard();
+// A text over the limit, as the flows say it and the Services entry answers it.
+Alert textTooLong();
+QString textTooLongMessage();
 // `message` is the error's user-facing text.
 Alert polishFailed(const QString& message);
 Alert emptyResult();

@@ -17,8 +17,10 @@
 #include "Text/Permissions.h"
 #include "Text/TextReplace.h"
 #include "Workflow/PolishAlerts.h"
+#include "Workflow/TextLimit.h"
 
 #include <QPointer>
+#include <QScopedValueRollback>
 
 #include <utility>
 
@@ -65,6 +67,13 @@ void PolishCoordinator::polishInstant() {
 }
 
 void PolishCoordinator::captureFlow(Flow flow) {
+    if (ignoredWhileHandlingSelection())
+        return;
+    // With the card in front the selection would be read from Quillet itself.
+    if (previewPanel() && isQuilletFrontmost()) {
+        Log::polish().info(QStringLiteral("Trigger ignored: the preview is in front"));
+        return;
+    }
     NotificationCenter::defaultCenter().post(ShortcutRecorderButton::polishStarted);
     forgetLastReplacement();
     if (!Platform::accessibility().isProcessTrusted()) {
@@ -73,7 +82,10 @@ void PolishCoordinator::captureFlow(Flow flow) {
         return;
     }
     captureSourceApp();
-    const QString text = capture.currentSelection().value_or(QString()).trimmed();
+    const QString text = [this] {
+        const QScopedValueRollback handling(handlingSelection, true);
+        return capture.currentSelection().value_or(QString()).trimmed();
+    }();
     if (text.isEmpty()) {
         Log::polish().info(QStringLiteral("No selection captured"));
         show(capture.clipboardWasUnreadable() ? PolishAlerts::clipboardAtRisk()
@@ -84,15 +96,18 @@ void PolishCoordinator::captureFlow(Flow flow) {
     Log::polish().info(
         QStringLiteral("Captured selection (%1 chars) from %2")
             .arg(QString::number(Graphemes::count(text)), bundleIdentifierForLog(sourceApp)));
-    startWhenEngineReady(flow, text);
+    if (!refusedAsTooLong(text))
+        startWhenEngineReady(flow, text);
 }
 
 void PolishCoordinator::polish(const QString& text) {
+    if (ignoredWhileHandlingSelection())
+        return;
     forgetLastReplacement();
     captureSourceApp();
     captured.reset();
     const QString trimmed = text.trimmed();
-    if (!trimmed.isEmpty())
+    if (!trimmed.isEmpty() && !refusedAsTooLong(trimmed))
         startWhenEngineReady(Flow::preview, trimmed);
 }
 
@@ -128,25 +143,54 @@ void PolishCoordinator::forgetLastReplacement() {
         replacer->forgetLast();
 }
 
+bool PolishCoordinator::refusedAsTooLong(const QString& text) {
+    if (!TextLimit::isTooLong(text))
+        return false;
+    Log::polish().info(QStringLiteral("Text too long to polish; refused"));
+    show(PolishAlerts::textTooLong());
+    return true;
+}
+
 void PolishCoordinator::captureSourceApp() {
     sourceApp = focusTracker.lastApp();
-    Workspace& workspace = Platform::workspace();
-    if (ApplicationHandle frontmost = workspace.frontmostApplication();
-        frontmost && frontmost->bundleIdentifier() != workspace.ownBundleIdentifier())
+    if (ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
+        frontmost && !isOwnApplication(*frontmost))
         sourceApp = std::move(frontmost);
 }
 
+bool PolishCoordinator::ignoredWhileHandlingSelection() const {
+    if (handlingSelection)
+        Log::polish().info(QStringLiteral("Trigger ignored: a capture or replacement is running"));
+    return handlingSelection;
+}
+
+bool PolishCoordinator::isOwnApplication(const RunningApplication& application) {
+    return application.bundleIdentifier() == Platform::workspace().ownBundleIdentifier();
+}
+
+bool PolishCoordinator::isQuilletFrontmost() {
+    const ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
+    return frontmost && isOwnApplication(*frontmost);
+}
+
 void PolishCoordinator::startWhenEngineReady(Flow flow, const QString& text) {
+    // Previews asked for while one waits for its engine coalesce: the latest text is shown.
+    if (flow == Flow::preview && std::exchange(queuedPreview, text))
+        return;
     Platform::mainQueue().post([self = QPointer(this), flow, text] {
         if (!self)
             return;
         self->ensureEngineReady([self, flow, text](bool ready) {
-            if (!self || !ready)
+            if (!self)
                 return;
-            if (flow == Flow::preview)
-                self->present(text);
-            else
-                self->polishAndReplace(text);
+            if (flow == Flow::instant) {
+                if (ready)
+                    self->polishAndReplace(text);
+                return;
+            }
+            const QString latest = *std::exchange(self->queuedPreview, std::nullopt);
+            if (ready)
+                self->present(latest);
         });
     });
 }
@@ -327,8 +371,15 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
         log.info(QStringLiteral("Source app %1 is frontmost; replacing")
                      .arg(bundleIdentifierForLog(sourceApp)));
         // Runs even if another flow has started meanwhile.
-        Platform::mainQueue().postAfter(
-            settleDelay, [replace, text, target = captured] { replace->replace(text, target); });
+        Platform::mainQueue().postAfter(settleDelay,
+                                        [self = QPointer(this), replace, text, target = captured] {
+                                            // Paste waits turn the event loop; a trigger inside
+                                            // them is ignored while this runs.
+                                            std::optional<QScopedValueRollback<bool>> handling;
+                                            if (self)
+                                                handling.emplace(self->handlingSelection, true);
+                                            replace->replace(text, target);
+                                        });
         return;
     }
     if (attemptsRemaining <= 0) {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppFocusTracker;
 class EngineProvider;
@@ -72,9 +73,16 @@ private:
     void captureFlow(Flow flow);
     void captureSourceApp();
     void forgetLastReplacement();
+    // Logs and answers true for a trigger that comes while a capture or replacement runs.
+    bool ignoredWhileHandlingSelection() const;
+    static bool isOwnApplication(const RunningApplication& application);
+    // Logs and tells the user when `text` is over the limit.
+    static bool refusedAsTooLong(const QString& text);
+    static bool isQuilletFrontmost();
     // Answers whether the chosen engine can serve now, after showing guidance when it cannot.
     void ensureEngineReady(std::function<void(bool)> done);
-    // Starts the flow's own step once the engine is known to be ready, holding this weakly.
+    // Starts the flow's own step once the engine is known to be ready, holding this weakly. A
+    // preview shows in the one panel: one open already gives way to it.
     void startWhenEngineReady(Flow flow, const QString& text);
     void present(const QString& text);
     void polishAndReplace(const QString& text);
@@ -100,4 +108,9 @@ private:
     std::optional<CapturedSelection> captured;
     std::shared_ptr<InstantRun> instantTask;
     AppFocusTracker& focusTracker;
+    // True while a capture or a replacement runs. Their waits turn the event loop, and a trigger
+    // served inside them would start a second capture over the clipboard the first one borrowed.
+    bool handlingSelection = false;
+    // The text of the preview waiting for its engine, the latest one asked for.
+    std::optional<QString> queuedPreview;
 };

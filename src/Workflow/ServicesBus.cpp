@@ -1,5 +1,8 @@
 #include "Workflow/ServicesBus.h"
 
+#include "Workflow/PolishAlerts.h"
+#include "Workflow/TextLimit.h"
+
 #include <QDBusConnectionInterface>
 
 ServicesBus::ServicesBus(Handler handler, SelectionHandler selectionHandler)
@@ -29,9 +32,9 @@ ServicesBus::Claim ServicesBus::claim(QDBusConnection connection) {
 }
 
 void ServicesBus::polishText(const QString& text) {
-    if (text.size() > maximumTextLength) {
-        sendErrorReply(textTooLongError,
-                       QStringLiteral("The selected text is too long to polish."));
+    // Answered, never shown: a burst of calls must not stack up alerts.
+    if (TextLimit::isTooLong(text)) {
+        sendErrorReply(textTooLongError, PolishAlerts::textTooLongMessage());
         return;
     }
     if (const std::optional<QString> error = handler(text))

@@ -22,9 +22,6 @@ public:
     static inline const QString noTextError = QStringLiteral("app.quillet.Quillet.Error.NoText");
     static inline const QString textTooLongError =
         QStringLiteral("app.quillet.Quillet.Error.TextTooLong");
-    // Far beyond any selection a model can rewrite, and small enough that trimming, counting and
-    // showing it never stall the application.
-    static constexpr qsizetype maximumTextLength = 100'000;
 
     // Takes the text of one call; returns the error message to answer with, or none.
     using Handler = std::function<std::optional<QString>(const QString& text)>;

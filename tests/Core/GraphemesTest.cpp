@@ -45,6 +45,19 @@ TEST_P(GraphemesClusters, SplitAsUserPerceivedCharacters) {
     ASSERT_EQ(offset, text.size());
     for (qsizetype i = 0; i <= text.size(); ++i)
         EXPECT_EQ(Graphemes::isBoundary(text, i), boundary[i]) << "offset " << i;
+
+    for (qsizetype limit = 0; limit <= qsizetype(clusters.size()) + 1; ++limit)
+        EXPECT_EQ(Graphemes::countExceeds(text, limit), qsizetype(clusters.size()) > limit)
+            << "limit " << limit;
+    for (qsizetype length = -1; length <= text.size() + 1; ++length) {
+        QString whole;
+        for (const QString& cluster : clusters) {
+            if (whole.size() + cluster.size() > length)
+                break;
+            whole += cluster;
+        }
+        EXPECT_EQ(Graphemes::prefix(text, length), whole) << "length " << length;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

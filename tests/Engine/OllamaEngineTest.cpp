@@ -27,8 +27,8 @@ namespace {
 // Short enough that the timeout cases take a fraction of a second, long enough that a loaded
 // machine still sees the steady cases as steady.
 const OllamaEngine::Timeouts shortTimeouts{300ms, 500ms};
-// Only a hung test waits this long.
-constexpr int safetyMs = 10000;
+// Only a hung test waits this long; a loaded machine running the sanitized build may be slow.
+constexpr int safetyMs = 120000;
 
 PlatformServices qtMainQueue() {
     PlatformServices services;
@@ -106,6 +106,7 @@ protected:
 // Errors that name the server say "<server>" for its address in the tables.
 const QString timedOut = "The request to the server at <server> timed out.";
 const QString noText = "The model returned no text.";
+const QString cutOff = OllamaReplyReader::cutOffMessage();
 const QByteArray megabyte(1 << 20, 'a');
 
 struct BodyCase {
@@ -153,10 +154,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 line(R"({"response":"C"})")}),
                  {"A"},
                  std::nullopt},
-        BodyCase{"EndWithoutDoneAndWithoutTerminator",
-                 Response::untilClose(200, {line(R"({"response":"Hel"})"), R"({"response":"lo"})"}),
+        BodyCase{"DoneLineWithoutTerminator",
+                 Response::untilClose(200, {line(R"({"response":"Hel"})"),
+                                            R"({"response":"lo","done":true})"}),
                  {"Hel", "Hello"},
                  std::nullopt},
+        BodyCase{"EndWithoutDoneIsCutOff",
+                 Response::untilClose(200, {line(R"({"response":"Hel"})"), R"({"response":"lo"})"}),
+                 {"Hel", "Hello"},
+                 cutOff},
+        BodyCase{"ChunkedEndWithoutDoneIsCutOff",
+                 Response::chunked(200, {line(R"({"response":"Hel"})"), line(R"({"done":false})")}),
+                 {"Hel"},
+                 cutOff},
         BodyCase{"NoResponseKeys",
                  Response::chunked(200, {line(R"({"done":false})"),
                                          line(R"({"model":"llama3.2","done":true})")}),
@@ -164,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                  noText},
         BodyCase{
             "OnlyWhitespace",
-            Response::chunked(200, {line(R"({"response":" "})"), line(R"({"response":"\n"})")}),
+            Response::chunked(200, {line(R"({"response":" "})"), line(R"({"response":"\n"})"),
+                                    line(R"({"done":true})")}),
             {"", ""},
             noText},
         BodyCase{"CrlfLinesSplitAndBatchedAcrossReads",
@@ -174,18 +185,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "onse\":\"lo\"}\r\n{\"response\":\" you\"}\r\n{\"response\":\"!\"}\r\n"},
                      30ms),
                  {"Hel", "Hello", "Hello you", "Hello you!"},
-                 std::nullopt},
+                 cutOff},
         BodyCase{"LinesThatAreNoChunksAreSkipped",
                  Response::chunked(200, {line("garbage"), line(R"({"response":5})"),
                                          line(R"({"response":"x","done":"yes"})"),
                                          line("{\"response\":\"\xff\xfe\"}"), line(R"(["ok"])"),
                                          line(R"({"error":42,"response":"y"})"), line(""),
-                                         line(R"({"response":"ok"})")}),
+                                         line(R"({"response":"ok","done":true})")}),
                  {"ok"},
                  std::nullopt},
         BodyCase{"OneMegabyteLineInManyReads",
                  [] {
-                     const QByteArray json = line(R"({"response":")" + megabyte + R"("})");
+                     const QByteArray json = line(R"({"response":")" + megabyte + R"("})") +
+                                             line(R"({"done":true})");
                      QList<QByteArray> pieces;
                      for (qsizetype at = 0; at < json.size(); at += 64 * 1024)
                          pieces << json.mid(at, 64 * 1024);
@@ -256,7 +268,8 @@ TEST_F(OllamaEngineTest, ABurstOfLinesGivesFewerSnapshotsAndTheSameText) {
     for (int i = 0; i < lineCount; ++i)
         burst += line(R"({"response":"word "})");
     server.respondWith(Response::untilClose(200, {burst + line(R"({"done":true})")}));
-    auto stream = engine().stream("draft", Tone::fixGrammar);
+    // With the default idle timeout: a loaded machine may leave the reply unread for a while.
+    auto stream = OllamaEngine(server.baseURL(), "llama3.2").stream("draft", Tone::fixGrammar);
     Outcome outcome(*stream);
 
     ASSERT_TRUE(outcome.waitForEnd());
@@ -345,7 +358,7 @@ TEST_F(OllamaEngineTest, TrailingSlashIsSentAsBuilt) {
 TEST_F(OllamaEngineTest, FollowsARedirect) {
     server.respondWith([](const LoopbackHttpServer::Request& request) {
         if (request.path == "/moved")
-            return Response::chunked(200, {line(R"({"response":"ok"})")});
+            return Response::chunked(200, {line(R"({"response":"ok","done":true})")});
         return Response{
             {Write{{}, Response::head(307, "Location: /moved\r\nContent-Length: 0\r\n")}}};
     });

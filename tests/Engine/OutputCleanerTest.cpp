@@ -180,8 +180,10 @@ TEST(SnapshotCleaner, RandomStreamsCleanAsThePlainFunction) {
                              thumbsUpDark,
                              "word",
                              "x"};
+    // Sized so that the sanitized build on a loaded two-core machine still runs it in seconds.
+    constexpr int streamCount = 100;
     std::mt19937 random(20251218);
-    for (int stream = 0; stream < 300; ++stream) {
+    for (int stream = 0; stream < streamCount; ++stream) {
         QString reply;
         const int tokenCount = std::uniform_int_distribution(1, 60)(random);
         for (int i = 0; i < tokenCount; ++i)

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -118,30 +119,42 @@ TEST_F(OverlayControllerTest, ThePanelFollowsItsCardFromItsTopEdge) {
         const QRectF cleared = frameNow();
         EXPECT_EQ(cleared.height(), shown.height());
         EXPECT_EQ(top(cleared), top(grown));
+        controller.close();
     }
 }
 
-TEST_F(OverlayControllerTest, ShowingAgainReplacesThePanel) {
+// One window serves every preview, whether the last one is still open or was closed.
+TEST_F(OverlayControllerTest, ShowingAgainReusesTheWindowForTheNewViewModel) {
     auto first = makeModel();
     controller.show(first);
     first->run();
     settle();
-    QQuickWindow* firstWindow = &controller.panel()->window();
+    QQuickWindow* const window = &controller.panel()->window();
+    window->setPosition(window->position() + QPoint(-30, 20)); // dragged by the user
+    const QPoint dragged = window->position();
     QPointer<OverlayViewModel> firstModel = first.get();
     first.reset();
 
-    controller.show(makeModel());
-    EXPECT_NE(&controller.panel()->window(), firstWindow);
-    EXPECT_FALSE(firstWindow->isVisible());
-    EXPECT_FALSE(provider->requests->front()->terminated)
-        << "the controller does not cancel the old run";
+    auto second = std::make_shared<OverlayViewModel>("a dog", Tone::concise, provider);
+    controller.show(second);
+    EXPECT_EQ(&controller.panel()->window(), window);
+    EXPECT_EQ(window->position(), dragged) << "an open preview stays where it is";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(&controller.panel()->viewModel(), second.get());
+    auto* card = qobject_cast<QQuickView*>(window)->rootObject();
+    EXPECT_EQ(card->property("viewModel").value<QObject*>(), second.get());
+    EXPECT_TRUE(provider->requests->front()->terminated) << "the old run stops at once";
 
     settle();
-    EXPECT_TRUE(firstModel.isNull()) << "the old panel and its view model are gone";
-    EXPECT_TRUE(provider->requests->front()->terminated);
+    EXPECT_TRUE(firstModel.isNull()) << "the old view model is gone";
+
+    controller.close();
+    EXPECT_FALSE(window->isVisible());
+    controller.show(makeModel());
+    EXPECT_EQ(&controller.panel()->window(), window);
 }
 
-TEST_F(OverlayControllerTest, CloseFromTheAcceptCallbackHidesAndDropsThePanel) {
+TEST_F(OverlayControllerTest, CloseFromTheAcceptCallbackHidesThePanelAndKeepsTheWindow) {
     controller.close(); // nothing shown: nothing happens
 
     auto model = makeModel();
@@ -154,14 +167,23 @@ TEST_F(OverlayControllerTest, CloseFromTheAcceptCallbackHidesAndDropsThePanel) {
     provider->requests->back()->producer.yield("The cat sat.");
     provider->requests->back()->producer.finish();
     settle();
-    model.reset();
 
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_EQ(controller.panel(), nullptr);
-    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(window->isVisible());
     settle();
-    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(window.isNull());
     controller.close();
+}
+
+TEST_F(OverlayControllerTest, CloseStopsTheRunOfTheOpenPreview) {
+    auto model = makeModel();
+    controller.show(model);
+    model->run();
+    settle();
+    controller.close();
+    EXPECT_TRUE(provider->requests->back()->terminated);
 }
 
 TEST_F(OverlayControllerTest, ClosingFromTheWindowManagerOnlyHides) {

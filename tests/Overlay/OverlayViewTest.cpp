@@ -84,6 +84,54 @@ protected:
     int cancels = 0;
 };
 
+// Text without spaces would take seconds to lay out at word boundaries, and the original is only
+// glanced at: a long original shows its start, and a long word wraps anywhere.
+TEST_F(OverlayViewTest, TheLongestTextsWrapAnywhereAndALongOriginalShowsItsStart) {
+    constexpr int wrap = 4, wrapAnywhere = 3; // the TextEdit's wrap modes
+    const QString word(100'000, u'x');
+    auto longModel = std::make_shared<OverlayViewModel>(word, Tone::fixGrammar, provider);
+    longModel->setShowChanges(false); // the rewrite's text as it is, to compare
+    controller.show(longModel);
+    const QString excerpt = read("originalText.body", "text").toString();
+    EXPECT_EQ(excerpt, QString(OverlayViewModel::longestExcerpt, u'x') + QStringLiteral(u"\u2026"));
+    EXPECT_EQ(read("originalText.body", "wrapMode").toInt(), wrapAnywhere);
+
+    longModel->run();
+    settle();
+    const QString prose = QString("A short sentence. ").repeated(200);
+    latest().producer.yield(prose);
+    settle();
+    EXPECT_EQ(read("polishedText.body", "wrapMode").toInt(), wrap);
+    latest().producer.yield(prose + word.first(999));
+    settle();
+    EXPECT_EQ(read("polishedText.body", "wrapMode").toInt(), wrap);
+    latest().producer.yield(prose + word);
+    settle();
+    EXPECT_EQ(read("polishedText.body", "wrapMode").toInt(), wrapAnywhere) << "a word grown long";
+    EXPECT_EQ(read("polishedText.body", "text").toString(), prose + word);
+    layOut();
+    EXPECT_GT(read("polishedText.body", "lineCount").toInt(), 100) << "wrapped";
+
+    longModel->run(); // the next run starts from an empty text
+    settle();
+    latest().producer.yield(prose);
+    settle();
+    EXPECT_EQ(read("polishedText.body", "wrapMode").toInt(), wrap);
+}
+
+TEST(OverlayViewModelExcerpt, IsTheWholeOriginalUpToTheLimitThenWholeCharactersAndAnEllipsis) {
+    const auto excerpt = [](const QString& original) {
+        return OverlayViewModel(original, Tone::fixGrammar, nullptr).originalExcerpt();
+    };
+    constexpr qsizetype limit = OverlayViewModel::longestExcerpt;
+    const QString eAcute = QStringLiteral(u"e\u0301");
+    EXPECT_EQ(excerpt(QString(limit, u'a')), QString(limit, u'a'));
+    EXPECT_EQ(excerpt(QString(limit + 1, u'a')), QString(limit, u'a') + QStringLiteral(u"\u2026"));
+    // 5,000 pairs fill the limit exactly; one letter before them pushes the last pair out whole.
+    EXPECT_EQ(excerpt("a" + eAcute.repeated(limit / 2)),
+              "a" + eAcute.repeated(limit / 2 - 1) + QStringLiteral(u"\u2026"));
+}
+
 TEST_F(OverlayViewTest, ShowsTheControlsOfEachState) {
     struct Expected {
         const char* state;

@@ -18,7 +18,8 @@ struct DesktopCase {
     const char* arguments; // as the program receives them, one line
 };
 
-// A desktop whose settings program is a script that writes down how it was started.
+// A desktop whose settings program is a script that writes down how it was started: into a file
+// of its own first and then renamed, so the file appears only once it holds the whole line.
 class DesktopWithSettings : public testing::TestWithParam<DesktopCase> {
 protected:
     void SetUp() override {
@@ -26,7 +27,9 @@ protected:
         savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
         QFile program(folder.filePath(QString::fromLatin1(GetParam().program)));
         ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-        program.write(QStringLiteral("#!/bin/sh\necho \"$@\" > %1\n").arg(startedPath()).toUtf8());
+        program.write(QStringLiteral("#!/bin/sh\necho \"$@\" > %1.part && mv %1.part %1\n")
+                          .arg(startedPath())
+                          .toUtf8());
         program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         program.close();
         qputenv("PATH", folder.path().toUtf8() + ':' + savedPath);
@@ -52,7 +55,8 @@ protected:
 TEST_P(DesktopWithSettings, OpensItsAccessibilitySettingsForTheAccessibilityPane) {
     EXPECT_TRUE(DesktopSettings::isSettingsURL(accessibilityPane));
     ASSERT_TRUE(DesktopSettings::open(accessibilityPane));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return QFile::exists(startedPath()); }));
+    // Only a program that never ran waits this long.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QFile::exists(startedPath()); }, 60000));
     EXPECT_EQ(startedWith(), QString::fromLatin1(GetParam().arguments));
 
     EXPECT_FALSE(DesktopSettings::open(

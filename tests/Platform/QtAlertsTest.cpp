@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <functional>
@@ -41,6 +42,32 @@ QStringList buttonTexts(const QMessageBox& box) {
         texts << button->text();
     texts.sort();
     return texts;
+}
+
+TEST(QtAlertBody, ALongBodyScrollsAndTheButtonsStayOnScreen) {
+    Platform::Scope scope{qtDesktop()};
+    for (const QString& body : {QString("Faster.\n").repeated(8000), QString("Faster.")}) {
+        SCOPED_TRACE(body.size());
+        whenModalShown([&](QWidget& modal) {
+            const QRect screen = modal.screen()->availableGeometry();
+            EXPECT_LE(modal.height(), screen.height());
+            auto* box = qobject_cast<QMessageBox*>(&modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->informativeText(), body);
+            QAbstractButton* ok = box->buttons().front();
+            EXPECT_TRUE(ok->isVisible());
+            EXPECT_LE(ok->mapTo(&modal, QPoint(0, ok->height())).y(), modal.height());
+            // A short body is shown whole.
+            if (body.size() < 10) {
+                auto* label = modal.findChild<QLabel*>("qt_msgbox_informativelabel");
+                ASSERT_NE(label, nullptr);
+                EXPECT_EQ(label->visibleRegion().boundingRect().size(), label->size());
+            }
+            ok->click();
+        });
+        Platform::alerts().runModal(
+            {"A new version is available", body, AlertStyle::informational, {"OK"}});
+    }
 }
 
 struct KeyCase {

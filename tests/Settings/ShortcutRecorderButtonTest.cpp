@@ -175,6 +175,32 @@ TEST_F(ShortcutRecorderTest, ASecondClickOrLosingFocusCancels) {
     EXPECT_TRUE(changes.empty());
 }
 
+// Counts the key events that reach the object it watches.
+class KeyEventCount : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(ShortcutRecorderTest, AModifierPressedAloneReachesNoOtherControlWhileRecording) {
+    KeyEventCount reached;
+    field->installEventFilter(&reached);
+    click();
+    for (const Qt::Key modifier : {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Alt, Qt::Key_Meta}) {
+        QTest::keyPress(field, modifier);
+        QTest::keyRelease(field, modifier);
+    }
+    EXPECT_EQ(reached.count, 0);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_EQ(recorder->beeps, 0);
+}
+
 TEST_F(ShortcutRecorderTest, TypedKeysReachNoOtherControlAndNoShortcutWhileRecording) {
     int triggered = 0;
     auto* action = new QAction(&window);

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QActionGroup>
+
 #include <QAction>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -140,9 +142,16 @@ TEST_F(MenuBarControllerTest, WithNothingStoredListsItsItemsAndChecksTheDefaults
         (std::vector<Item>{{"Fix Grammar", true}, {"Professional"}, {"Friendly"}, {"Concise"}}));
 
     std::vector<QString> represented;
-    for (const char* title : {"Engine", "Default Tone"})
-        for (const QAction* choice : submenu(title).actions())
+    for (const char* title : {"Engine", "Default Tone"}) {
+        const QMenu& choices = submenu(title);
+        for (const QAction* choice : choices.actions()) {
             represented.push_back(choice->data().toString());
+            // One of many: drawn as such, and one group per submenu.
+            ASSERT_NE(choice->actionGroup(), nullptr) << title;
+            EXPECT_TRUE(choice->actionGroup()->isExclusive());
+            EXPECT_EQ(choice->actionGroup(), choices.actions().front()->actionGroup());
+        }
+    }
     EXPECT_EQ(represented, (std::vector<QString>{"auto", "appleOnDevice", "ollama", "fixGrammar",
                                                  "professional", "friendly", "concise"}));
 }
@@ -284,9 +293,9 @@ INSTANTIATE_TEST_SUITE_P(
             Reason::appleIntelligenceNotEnabled,
             {"Turn on Apple Intelligence",
              "Quillet rewrites your text on-device using Apple Intelligence, but it's currently "
-             "turned off.\n\nOpen System Settings › Apple Intelligence & Siri, turn on Apple "
-             "Intelligence, then try again.\n\nPrefer not to use it? You can switch the engine to "
-             "a local Ollama model from the tray icon.",
+             "turned off.\n\nTurn it on in your desktop's settings, then try again.\n\nPrefer "
+             "not to use it? You can switch the engine to a local Ollama model from the tray "
+             "icon.",
              AlertStyle::informational,
              {"Open Settings", "Close"}},
             true},
@@ -295,9 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
             Reason::modelNotReady,
             {"Apple Intelligence is getting ready",
              "Apple Intelligence is on, but it's still downloading or preparing its on-device "
-             "model. This can take a few minutes after you first enable it or update "
-             "macOS.\n\nWait a little and try again. You can check progress in System Settings › "
-             "Apple Intelligence & Siri.",
+             "model. This can take a few minutes after you first enable it or update your "
+             "system.\n\nWait a little and try again. You can check progress in your desktop's "
+             "settings.",
              AlertStyle::informational,
              {"Open Settings", "Close"}},
             true},

@@ -200,6 +200,9 @@ TEST_F(PolishCommandTest, PrintsTheUsersTextOfAFailureAndExitsNonZero) {
                  200, {line(R"({"response":"Here is the text:"})"), line(R"({"done":true})")}));
          },
          "The model returned no text.\n"},
+        {"reply cut off before its done line",
+         [&] { server.respondWith(Response::untilClose(200, {line(R"({"response":"Half a"})")})); },
+         "The reply from Ollama ended before it was complete.\n"},
         {"refused connection",
          [&] {
              QTcpServer closed;

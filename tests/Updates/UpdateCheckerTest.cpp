@@ -37,7 +37,7 @@ namespace {
 struct ComponentsCase {
     const char* name;
     QString version;
-    QList<qint64> components;
+    QStringList components;
 };
 
 class VersionComponents : public testing::TestWithParam<ComponentsCase> {};
@@ -46,27 +46,28 @@ TEST_P(VersionComponents, ReadAsNumbersBetweenFullStops) {
     EXPECT_EQ(UpdateChecker::components(GetParam().version), GetParam().components);
 }
 
-constexpr qint64 int64Max = std::numeric_limits<qint64>::max();
+const QString thousandsOfDigits = "9" + QString(10000, u'0');
 
 INSTANTIATE_TEST_SUITE_P(
     , VersionComponents,
     testing::Values(
-        ComponentsCase{"dotted", "1.4.2", {1, 4, 2}},
-        ComponentsCase{"lettersInsideAPartAreDropped", "2.0b3", {2, 3}},
-        ComponentsCase{"suffixAfterADash", "1-beta", {1}},
-        ComponentsCase{"doubledFullStop", "1..2", {1, 2}},
-        ComponentsCase{"leadingAndTrailingFullStops", ".1.", {1}},
-        ComponentsCase{"partWithoutDigitsIsZero", "1.b.2", {1, 0, 2}},
-        ComponentsCase{"leadingZeros", "01.002", {1, 2}}, ComponentsCase{"empty", "", {}},
-        ComponentsCase{"arabicIndicDigitsAreZero", QStringLiteral(u"\u0661.\u0662"), {0, 0}},
-        ComponentsCase{"asciiBesideAnotherScriptsDigitIsZero", QStringLiteral(u"1\u0663"), {0}},
-        ComponentsCase{"fractionIsNumericButNoInteger", QStringLiteral(u"3.\u00BD"), {3, 0}},
-        ComponentsCase{"digitWithCombiningMarkIsNoDigit", QStringLiteral(u"1\u0301.2"), {0, 2}},
+        ComponentsCase{"dotted", "1.4.2", {"1", "4", "2"}},
+        ComponentsCase{"lettersInsideAPartAreDropped", "2.0b3", {"2", "3"}},
+        ComponentsCase{"suffixAfterADash", "1-beta", {"1"}},
+        ComponentsCase{"doubledFullStop", "1..2", {"1", "2"}},
+        ComponentsCase{"leadingAndTrailingFullStops", ".1.", {"1"}},
+        ComponentsCase{"partWithoutDigitsIsZero", "1.b.2", {"1", "", "2"}},
+        ComponentsCase{"leadingZeros", "01.002.000", {"1", "2", ""}},
+        ComponentsCase{"empty", "", {}},
+        ComponentsCase{"arabicIndicDigitsAreZero", QStringLiteral(u"\u0661.\u0662"), {"", ""}},
+        ComponentsCase{"asciiBesideAnotherScriptsDigitIsZero", QStringLiteral(u"1\u0663"), {""}},
+        ComponentsCase{"fractionIsNumericButNoInteger", QStringLiteral(u"3.\u00BD"), {"3", ""}},
+        ComponentsCase{"digitWithCombiningMarkIsNoDigit", QStringLiteral(u"1\u0301.2"), {"", "2"}},
         ComponentsCase{
-            "fullStopWithCombiningMarkIsNoSeparator", QStringLiteral(u"1.\u03012"), {12}},
-        ComponentsCase{"largestSigned64Bit", "1.9223372036854775807", {1, int64Max}},
-        ComponentsCase{"beyondSigned64BitIsZero", "1.9223372036854775808", {1, 0}},
-        ComponentsCase{"farBeyond64Bits", "99999999999999999999999.5", {0, 5}}),
+            "fullStopWithCombiningMarkIsNoSeparator", QStringLiteral(u"1.\u03012"), {"12"}},
+        ComponentsCase{
+            "beyondSigned64BitIsKept", "1.9223372036854775808", {"1", "9223372036854775808"}},
+        ComponentsCase{"tenThousandDigits", thousandsOfDigits + ".5", {thousandsOfDigits, "5"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NewerCase {
@@ -98,10 +99,23 @@ INSTANTIATE_TEST_SUITE_P(
                     NewerCase{"betaAgainstLowerPatch", "2.0b3", "2.2", true},
                     NewerCase{"anythingPositiveBeatsNoVersion", "0.0.1", "0", true},
                     NewerCase{"nonAsciiDigitsAreNotNewer", QStringLiteral(u"\u0662"), "1", false},
-                    NewerCase{"overflowReadsAsZero", "1.9223372036854775808", "1.1", false},
                     NewerCase{"largestBeatsOneLess", "9223372036854775807", "9223372036854775806",
-                              true}),
+                              true},
+                    NewerCase{"twentyDigitsBeat64Bits", "1.10000000000000000000",
+                              "1.9223372036854775807", true},
+                    NewerCase{"moreDigitsAreMore", "1.100", "1.99", true},
+                    NewerCase{"leadingZerosDoNotCount", "1.0099", "1.100", false},
+                    NewerCase{"sameLengthByDigits", "1.54", "1.45", true},
+                    NewerCase{"tenThousandDigitsBeatARelease", thousandsOfDigits, "1.4.2", true},
+                    NewerCase{"aReleaseIsNotNewerThanThem", "1.4.2", thousandsOfDigits, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UpdateCheckerLimits, AreFifteenSecondsIdleAndThirtyForTheWholeCheck) {
+    EXPECT_EQ(UpdateChecker::idleTimeout, 15s);
+    EXPECT_EQ(UpdateChecker::deadline, 30s);
+    EXPECT_EQ(UpdateChecker::Limits{}.idle, 15s);
+    EXPECT_EQ(UpdateChecker::Limits{}.whole, 30s);
+}
 
 TEST(UpdateCheckerVersion, IsTheApplicationsOrZero) {
     const QString saved = QCoreApplication::applicationVersion();
@@ -114,8 +128,8 @@ TEST(UpdateCheckerVersion, IsTheApplicationsOrZero) {
 
 // ---- The check against an update server on loopback
 
-// Only a hung test waits this long.
-constexpr int safetyMs = 10000;
+// A loaded machine running the sanitized build may be slow; only a hung test waits this long.
+constexpr int safetyMs = 120000;
 const QString running = "1.4.2";
 const QString unexpected = "The update server returned an unexpected response.";
 const QString malformed = "The update information was malformed.";
@@ -141,14 +155,15 @@ protected:
     UpdateCheckerTest() { QCoreApplication::setApplicationVersion(running); }
     ~UpdateCheckerTest() override { QCoreApplication::setApplicationVersion(savedVersion); }
 
-    std::optional<Result> check(const QUrl& address) {
+    std::optional<Result> check(const QUrl& address, UpdateChecker::Limits limits = {300ms, 30s}) {
         std::optional<Result> result;
-        UpdateChecker::check([&](const Result& answer) { result = answer; }, address, 300ms);
+        UpdateChecker::check([&](const Result& answer) { result = answer; }, address, limits);
         // No answer in time stays empty, which fails the caller's comparison.
         std::ignore = QTest::qWaitFor([&] { return result.has_value(); }, safetyMs);
         return result;
     }
-    std::optional<Result> check() { return check(QUrl(server.baseURL() + "/appcast.json")); }
+    QUrl address() const { return QUrl(server.baseURL() + "/appcast.json"); }
+    std::optional<Result> check() { return check(address()); }
 
     const QString savedVersion = QCoreApplication::applicationVersion();
     Platform::Scope scope{qtMainQueue()};
@@ -237,6 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"fileURL",
                   always(json(200, R"({"version":"1.5","url":"file:///usr/bin/xterm"})")),
                   Result::failed(malformed)},
+        CheckCase{"fileURLWithAHost",
+                  always(json(200, R"({"version":"1.5","url":"file://localhost/usr/bin/xterm"})")),
+                  Result::failed(malformed)},
         CheckCase{"javascriptURL",
                   always(json(200, R"j({"version":"1.5","url":"javascript:alert(1)"})j")),
                   Result::failed(malformed)},
@@ -257,6 +275,39 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"silentServerTimesOut", always(Response::silence()),
                   Result::failed("The request to the server at <server> timed out.")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateCheckerTest, ClosesTheConnectionOnceTheBodyPassesTheLimit) {
+    server.respondWith(
+        Response{{Write{{}, Response::head(200, "")}, Write{{}, endless}, Write{{}, endless}},
+                 Response::Ending::hold});
+    EXPECT_EQ(check(), Result::failed("The update information is larger than 64 KiB."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionsClosedByClient() == 1; }, safetyMs));
+}
+
+// A byte every 50 ms keeps inside any idle timeout, for a minute.
+TEST_F(UpdateCheckerTest, AServerThatTricklesIsCutAtTheDeadline) {
+    QList<Write> trickle{Write{{}, Response::head(200, "")}};
+    for (int i = 0; i < 1200; ++i)
+        trickle << Write{50ms, " "};
+    server.respondWith(Response{trickle});
+    EXPECT_EQ(check(address(), {5s, 500ms}),
+              Result::failed("The request to the server at " + QUrl(server.baseURL()).authority() +
+                             " timed out."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionsClosedByClient() == 1; }, safetyMs));
+}
+
+TEST_F(UpdateCheckerTest, ACancelledCheckClosesItsRequestAndNeverAnswers) {
+    server.respondWith(Response::silence());
+    bool answered = false;
+    const UpdateChecker::Cancel cancel =
+        UpdateChecker::check([&](const Result&) { answered = true; }, address());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, safetyMs));
+    cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionsClosedByClient() == 1; }, safetyMs));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+    cancel(); // a second time does nothing
+}
 
 TEST_F(UpdateCheckerTest, AsksForAFreshCopyWithAPlainGet) {
     server.respondWith(manifest("1.5"));

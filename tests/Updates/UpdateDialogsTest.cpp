@@ -27,10 +27,16 @@ const QUrl download("https://quillet.app/download/quillet_1.5.deb");
 
 class UpdateDialogsTest : public testing::Test {
 protected:
-    // A check that answers `result` once `seconds` have passed on the main queue.
-    std::function<void(UpdateChecker::Answer)> checkAnswering(Result result, double seconds) {
+    // A check that answers `result` once `seconds` have passed on the main queue, unless it was
+    // cancelled.
+    std::function<UpdateChecker::Cancel(UpdateChecker::Answer)> checkAnswering(Result result,
+                                                                               double seconds) {
         return [this, result, seconds](UpdateChecker::Answer answer) {
-            queue.postAfter(seconds, [answer, result] { answer(result); });
+            queue.postAfter(seconds, [this, answer, result] {
+                if (!cancelledAt)
+                    answer(result);
+            });
+            return [this] { cancelledAt = cancelledAt.value_or(queue.now()); };
         };
     }
 
@@ -39,6 +45,7 @@ protected:
                          AlertStyle::warning,
                          {"Cancel"}};
 
+    std::optional<double> cancelledAt;
     SimulatedDesktop desktop;
     SimulatedAlerts& alerts = desktop.alerts();
     SimulatedMainQueue& queue = desktop.mainQueue();
@@ -136,24 +143,20 @@ TEST_F(UpdateDialogsTest, TheResultClosesTheProgressAlertAndOpensOnTopOfIt) {
     EXPECT_EQ(queue.now(), 3) << "the progress alert's modal run lasts until the result is read";
 }
 
-TEST_F(UpdateDialogsTest, CancelEndsOnlyTheProgressAlertAndTheResultStillOpens) {
+TEST_F(UpdateDialogsTest, CancelStopsTheCheckAndNoResultFollows) {
     alerts.whileNextProgressShown([this](SimulatedProgressAlert& shown) {
         queue.advance(0.5);
         shown.pressCancel();
     });
-    alerts.answerNext(Alerts::firstButton);
     UpdateDialogs::checkForUpdates(checkAnswering(Result::failed("Offline."), 2));
 
     ASSERT_EQ(alerts.shown().size(), 1u);
     EXPECT_EQ(alerts.shown()[0].answer, Alerts::firstButton) << "Cancel";
-    EXPECT_EQ(queue.now(), 0.5);
+    EXPECT_EQ(cancelledAt, 0.5);
 
     queue.runUntilIdle();
-    ASSERT_EQ(alerts.shown().size(), 2u);
-    EXPECT_EQ(alerts.shown()[1].alert.messageText,
-              QStringLiteral(u"Couldn\u2019t check for updates"));
-    EXPECT_EQ(alerts.shown()[1].shownAt, 2);
-    EXPECT_EQ(desktop.workspace().openAttempts(), QList<QUrl>{UpdateChecker::websiteURL()});
+    EXPECT_EQ(alerts.shown().size(), 1u) << "no result after Cancel";
+    EXPECT_TRUE(desktop.workspace().openAttempts().isEmpty());
 }
 
 // The same on the desktop's own dialogs, against a server on loopback: the progress dialog gives
@@ -188,7 +191,7 @@ TEST(UpdateDialogsOnQt, TheResultBoxReplacesTheProgressDialog) {
         }
     });
     UpdateDialogs::checkForUpdates([&](UpdateChecker::Answer answer) {
-        UpdateChecker::check(std::move(answer), QUrl(server.baseURL() + "/appcast.json"));
+        return UpdateChecker::check(std::move(answer), QUrl(server.baseURL() + "/appcast.json"));
     });
 
     EXPECT_EQ(shownTitle, "A new version is available");

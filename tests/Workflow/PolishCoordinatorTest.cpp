@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 namespace {
@@ -65,16 +66,15 @@ const Alert keystrokesUnavailableAlert{
 const Alert notEnabledGuidance{
     "Turn on Apple Intelligence",
     "Quillet rewrites your text on-device using Apple Intelligence, but it's currently turned "
-    "off.\n\nOpen System Settings › Apple Intelligence & Siri, turn on Apple Intelligence, then "
-    "try again.\n\nPrefer not to use it? You can switch the engine to a local Ollama model from "
-    "the tray icon.",
+    "off.\n\nTurn it on in your desktop's settings, then try again.\n\nPrefer not to use it? You "
+    "can switch the engine to a local Ollama model from the tray icon.",
     AlertStyle::warning,
     {"Open Settings", "Not Now"}};
 const Alert modelNotReadyGuidance{
     "Apple Intelligence is getting ready",
     "Apple Intelligence is on, but it's still downloading or preparing its on-device model. This "
-    "can take a few minutes after you first enable it or update macOS.\n\nWait a little and try "
-    "again. You can check progress in System Settings › Apple Intelligence & Siri.",
+    "can take a few minutes after you first enable it or update your system.\n\nWait a little "
+    "and try again. You can check progress in your desktop's settings.",
     AlertStyle::warning,
     {"Open Settings", "Not Now"}};
 const Alert notEligibleGuidance{
@@ -286,12 +286,18 @@ class EmptyResult : public PolishCoordinatorTest,
                     public testing::WithParamInterface<EmptyResultCase> {};
 
 TEST_P(EmptyResult, ShowsTheEmptyResultAlertAndReplacesNothing) {
+    std::vector<bool> busy;
+    coordinator.onBusyChanged = [&](bool working) { busy.push_back(working); };
+    std::vector<bool> busyWhenShown;
+    desktop.alerts().whenShown([&](const Alert&) { busyWhenShown = busy; });
     coordinator.polishInstant();
     ScriptedRequest& rewrite = request(0);
     rewrite.producer.yield(GetParam().reply);
     rewrite.producer.finish();
     queue().runUntilIdle();
 
+    EXPECT_EQ(busyWhenShown, (std::vector<bool>{true})) << "still busy while the alert shows";
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     EXPECT_EQ(alerts(), (std::vector<Alert>{flowAlert(emptyResultText)}));
     EXPECT_EQ(field->value(), originalValue);
     EXPECT_EQ(messages("engine").back(), "Engine returned empty result");
@@ -315,10 +321,13 @@ class PolishFailure : public PolishCoordinatorTest,
                       public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PolishFailure, ShowsTheErrorsOwnText) {
+    std::vector<bool> busy;
+    coordinator.onBusyChanged = [&](bool working) { busy.push_back(working); };
     coordinator.polishInstant();
     request(0).producer.fail(GetParam().failure);
     queue().runUntilIdle();
 
+    EXPECT_EQ(busy, (std::vector<bool>{true, false})) << "idle again after the failure";
     EXPECT_EQ(alerts(),
               (std::vector<Alert>{flowAlert("Couldn't polish the text: " + GetParam().message)}));
     EXPECT_EQ(log.lines().back(), error("engine", "Polish failed: " + GetParam().message));
@@ -333,6 +342,102 @@ INSTANTIATE_TEST_SUITE_P(Cases, PolishFailure,
                          [](const testing::TestParamInfo<FailureCase>& info) {
                              return info.param.name;
                          });
+
+// Every flow's own step starts on a later turn of the main queue, never inside its trigger.
+TEST_F(PolishCoordinatorTest, AFlowStartsItsStepOnTheNextTurnOfTheMainQueue) {
+    const std::vector<std::pair<const char*, std::function<void()>>> triggers{
+        {"preview", [&] { coordinator.polishFromHotKey(); }},
+        {"instant", [&] { coordinator.polishInstant(); }},
+        {"handed in", [&] { coordinator.polish("i has a apple."); }},
+    };
+    for (const auto& [name, trigger] : triggers) {
+        SCOPED_TRACE(name);
+        const std::size_t before = queue().pendingCount();
+        std::vector<bool> busy;
+        coordinator.onBusyChanged = [&](bool working) { busy.push_back(working); };
+        trigger();
+        EXPECT_EQ(coordinator.previewPanel(), nullptr);
+        EXPECT_TRUE(busy.empty());
+        EXPECT_EQ(queue().pendingCount(), before + 1);
+        queue().runUntilIdle();
+        EXPECT_TRUE(coordinator.previewPanel() || !busy.empty());
+        if (coordinator.previewPanel())
+            preview().cancel();
+        queue().runUntilIdle();
+    }
+}
+
+TEST_F(PolishCoordinatorTest, AnEnginesOwnCancellationEndsTheInstantRunSilently) {
+    std::vector<bool> busy;
+    coordinator.onBusyChanged = [&](bool working) { busy.push_back(working); };
+    coordinator.polishInstant();
+    request(0).producer.yield("I have");
+    request(0).producer.fail(std::make_shared<CancellationError>());
+    queue().runUntilIdle();
+
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_EQ(messages("engine"),
+              (std::vector<QString>{"Instant polish via Scripted, tone=professional"}));
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(field->value(), originalValue);
+}
+
+// The second trigger comes before the first run has its engine.
+TEST_F(PolishCoordinatorTest, AnInstantRunCancelledWhileWaitingForItsEngineNeverStreams) {
+    std::vector<bool> busy;
+    coordinator.onBusyChanged = [&](bool working) { busy.push_back(working); };
+    coordinator.polishInstant();
+    coordinator.polishInstant();
+    ScriptedRequest& only = request(0);
+    only.producer.yield("I have an apple.");
+    only.producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(requests().size(), 1u) << "the cancelled run asked its engine for nothing";
+    EXPECT_EQ(busy, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(field->value(), replacedValue);
+    const std::vector<QString> engineLog = messages("engine");
+    EXPECT_EQ(std::count(engineLog.begin(), engineLog.end(), "Polished OK (16 chars); replacing"),
+              1);
+}
+
+TEST_F(PolishCoordinatorTest, InstantClosesAnOpenPreviewAndReplaces) {
+    coordinator.polishFromHotKey();
+    request(0).producer.yield("Something else.");
+    queue().runUntilIdle();
+    ASSERT_NE(coordinator.previewPanel(), nullptr);
+
+    coordinator.polishInstant();
+    request(1).producer.yield("I have an apple.");
+    request(1).producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(coordinator.previewPanel(), nullptr);
+    EXPECT_TRUE(request(0).terminated);
+    EXPECT_EQ(field->value(), replacedValue);
+}
+
+TEST_F(PolishCoordinatorTest, InstantChecksAccessibilityAgainBeforeWriting) {
+    coordinator.polishInstant();
+    request(0).producer.yield("I have an apple.");
+    queue().runUntilIdle();
+    desktop.accessibility().setTrusted(false);
+    request(0).producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(alerts(), (std::vector<Alert>{accessibilityPrompt}));
+    EXPECT_EQ(field->value(), originalValue);
+    EXPECT_TRUE(desktop.workspace().yieldedTo().empty());
+}
+
+// The log counts characters as the user sees them, not UTF-16 units.
+TEST_F(PolishCoordinatorTest, TheCapturedCountIsInCharacters) {
+    const QString thumbsUpDark = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+    const QString text = thumbsUpDark + QStringLiteral(u" ok e\u0301");
+    editor->focus(std::make_shared<SimulatedTextField>(text, TextRange{0, text.size()}));
+    coordinator.polishFromHotKey();
+    EXPECT_EQ(messages("polish").at(1), "Captured selection (6 chars) from com.example.Editor");
+}
 
 TEST_F(PolishCoordinatorTest, AWhitespaceSelectionIsNoSelection) {
     auto blank = std::make_shared<SimulatedTextField>("a \n\t b", TextRange{1, 4});
@@ -411,6 +516,156 @@ TEST_F(PolishCoordinatorTest, CancelClosesThePreviewAndReplacesNothing) {
     EXPECT_EQ(coordinator.previewPanel(), nullptr);
     EXPECT_TRUE(request(0).terminated);
     EXPECT_EQ(field->value(), originalValue);
+}
+
+// Every trigger, arriving inside the copy wait of a slow capture (0.2 s for the Command-C).
+TEST_F(PolishCoordinatorTest, ATriggerDuringACaptureIsLoggedAndIgnored) {
+    const std::vector<std::pair<const char*, std::function<void()>>> triggers{
+        {"preview", [&] { coordinator.polishFromHotKey(); }},
+        {"instant", [&] { coordinator.polishInstant(); }},
+        {"handed in", [&] { coordinator.polish("other text"); }},
+    };
+    for (const auto& [name, trigger] : triggers) {
+        SCOPED_TRACE(name);
+        if (coordinator.previewPanel())
+            preview().cancel();
+        queue().runUntilIdle();
+        log.clear();
+        editor->focus(std::make_shared<SimulatedElement>()); // no accessible selection
+        editor->copiesOnCommandC(
+            {PasteboardItem{{{QString::fromLatin1(Pasteboard::plainTextType), "i has a apple."}}}},
+            0.2);
+        queue().postAfter(0.05, trigger);
+
+        coordinator.polishFromHotKey();
+        queue().runUntilIdle();
+
+        EXPECT_EQ(desktop.pasteboard().items(), RichClipboard::readable())
+            << "the user's clipboard comes back whole";
+        EXPECT_EQ(preview().originalText(), "i has a apple.");
+        const std::vector<QString> logged = messages("polish");
+        EXPECT_EQ(std::count(logged.begin(), logged.end(),
+                             "Trigger ignored: a capture or replacement is running"),
+                  1);
+        EXPECT_TRUE(alerts().empty());
+    }
+    EXPECT_EQ(requests().size(), 3u) << "one rewrite per capture, none for an ignored trigger";
+}
+
+TEST_F(PolishCoordinatorTest, ATriggerDuringAReplacementIsIgnored) {
+    // A paste, whose Command-V waits 0.5 s for a Shift the user keeps holding.
+    field->setSettable("AXSelectedText", false);
+    desktop.input().hold(0x20000);
+    coordinator.polishInstant();
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().postAfter(PolishCoordinator::settleDelay + 0.2,
+                      [&] { coordinator.polishFromHotKey(); });
+    queue().runUntilIdle();
+
+    EXPECT_EQ(field->value(), replacedValue);
+    EXPECT_EQ(messages("polish").back(), "Trigger ignored: a capture or replacement is running");
+    EXPECT_EQ(requests().size(), 1u);
+    EXPECT_EQ(desktop.pasteboard().items(), RichClipboard::readable());
+}
+
+// A burst of handed-in texts while a preview is open: the latest shows, in the same card, and only
+// its run reaches the engine.
+TEST_F(PolishCoordinatorTest, TextHandedInWhileAPreviewIsOpenReplacesTheCardsTextAndRun) {
+    coordinator.polishFromHotKey();
+    request(0).producer.yield("I have an apple.");
+    queue().runUntilIdle();
+    OverlayPanel* const card = coordinator.previewPanel();
+    QQuickWindow* const window = &card->window();
+
+    const std::size_t pending = queue().pendingCount();
+    for (int call = 1; call <= 1000; ++call)
+        coordinator.polish(QString("call %1").arg(call));
+    EXPECT_EQ(queue().pendingCount(), pending + 1) << "one task waits for them all";
+    queue().runUntilIdle();
+
+    EXPECT_EQ(coordinator.previewPanel(), card);
+    EXPECT_EQ(&coordinator.previewPanel()->window(), window);
+    EXPECT_EQ(preview().originalText(), "call 1000");
+    EXPECT_EQ(preview().polishedText(), "") << "a new run";
+    EXPECT_TRUE(request(0).terminated);
+    ASSERT_EQ(requests().size(), 2u) << "the queued calls coalesce";
+    EXPECT_EQ(request(1).text, "call 1000");
+
+    // And a hot key with the editor in front does the same with the selection.
+    coordinator.polishFromHotKey();
+    queue().runUntilIdle();
+    EXPECT_EQ(&coordinator.previewPanel()->window(), window);
+    EXPECT_EQ(preview().originalText(), "i has a apple.");
+    EXPECT_TRUE(request(1).terminated);
+    ASSERT_EQ(requests().size(), 3u);
+}
+
+TEST_F(PolishCoordinatorTest, TheHotKeysWithThePreviewInFrontBringNothingNew) {
+    coordinator.polishFromHotKey();
+    request(0).producer.yield("I have an apple.");
+    queue().runUntilIdle();
+    bringQuilletToFront(); // the card has the keyboard
+    OverlayPanel* const card = coordinator.previewPanel();
+
+    coordinator.polishFromHotKey();
+    coordinator.polishInstant();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(coordinator.previewPanel(), card);
+    EXPECT_EQ(preview().polishedText(), "I have an apple.");
+    EXPECT_TRUE(alerts().empty()) << "no alert over the card";
+    EXPECT_EQ(requests().size(), 1u);
+    EXPECT_EQ(messages("polish").back(), "Trigger ignored: the preview is in front");
+}
+
+// The hot keys and handed-in text (the tray's clipboard item) refuse the same texts with the same
+// alert; the limit counts characters of the trimmed text (the ways of counting are the Services
+// entry's table; the texts here are few, since each is captured and shown whole).
+TEST_F(PolishCoordinatorTest, ATextOverTheLimitIsRefusedWithOneAlertWhicheverWayItComes) {
+    constexpr qsizetype limit = 100'000;
+    const QString tooLong = "The selected text is too long to polish (more than 100,000 "
+                            "characters).";
+    const std::vector<std::pair<QString, bool>> texts{
+        {" \n" + QStringLiteral(u"e\u0301").repeated(limit / 2) + QString(limit / 2, u'a') + "\n ",
+         true},
+        {QString(limit + 1, u'a'), false},
+    };
+    const std::vector<std::pair<const char*, std::function<void(const QString&)>>> ways{
+        {"preview hot key",
+         [&](const QString& text) {
+             editor->focus(std::make_shared<SimulatedTextField>(text, TextRange{0, text.size()}));
+             coordinator.polishFromHotKey();
+         }},
+        {"instant hot key",
+         [&](const QString& text) {
+             editor->focus(std::make_shared<SimulatedTextField>(text, TextRange{0, text.size()}));
+             coordinator.polishInstant();
+         }},
+        {"handed in", [&](const QString& text) { coordinator.polish(text); }},
+    };
+    std::size_t expectedRequests = 0;
+    for (const auto& [way, start] : ways) {
+        for (const auto& [text, taken] : texts) {
+            SCOPED_TRACE(std::string(way) + ", " + std::to_string(text.size()));
+            const std::size_t alertsBefore = alerts().size();
+            start(text);
+            queue().runUntilIdle();
+            const std::vector<Alert> all = alerts();
+            const std::vector<Alert> shown(all.begin() + qsizetype(alertsBefore), all.end());
+            if (taken) {
+                EXPECT_TRUE(shown.empty());
+                EXPECT_EQ(requests().size(), ++expectedRequests);
+            } else {
+                EXPECT_EQ(shown, (std::vector<Alert>{flowAlert(tooLong)}));
+                EXPECT_EQ(requests().size(), expectedRequests);
+                EXPECT_EQ(messages("polish").back(), "Text too long to polish; refused");
+            }
+            if (coordinator.previewPanel())
+                preview().cancel();
+            queue().runUntilIdle();
+        }
+    }
 }
 
 TEST_F(PolishCoordinatorTest, TextHandedInWhileQuilletIsInFrontGoesBackToTheLastOtherApp) {
@@ -730,14 +985,19 @@ TEST_P(ReturnChain, GivesUpAndLeavesTheTextOnTheClipboard) {
     bringQuilletToFront();
     if (c.quits)
         source->terminate();
+    std::optional<QString> clipboardWhenShown;
+    desktop.alerts().whenShown(
+        [&](const Alert&) { clipboardWhenShown = desktop.pasteboard().string(); });
 
     coordinator.reactivateThenReplace("I have an apple.", c.attempts);
     queue().runUntilIdle();
 
+    EXPECT_EQ(clipboardWhenShown, "I have an apple.") << "on the clipboard as the alert says";
     EXPECT_EQ(source->activationRequestCount(), c.expectedRequests);
     EXPECT_EQ(log.lines().back(), c.lastLog);
     EXPECT_EQ(field->value(), originalValue);
     EXPECT_EQ(alerts(), (std::vector<Alert>{flowAlert(c.alertText)}));
+    ASSERT_FALSE(desktop.alerts().shown().empty());
     EXPECT_NEAR(desktop.alerts().shown().front().shownAt, c.givesUpAt, 1e-9);
     EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
     EXPECT_EQ(desktop.pasteboard().items().size(), 1u);

@@ -3,6 +3,7 @@
 // does with a text is the start-up test's.
 
 #include "Workflow/ServicesBus.h"
+#include "Workflow/TextLimit.h"
 #include "support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
@@ -56,16 +57,34 @@ TEST_F(ServicesBusTest, EachSelectionMethodAsksForItsOwnFlowAndIsAnsweredAtOnce)
     EXPECT_TRUE(handled.empty());
 }
 
+// The limit counts characters of the trimmed text, as every other way in does.
 TEST_F(ServicesBusTest, RefusesATextBeyondTheLimitWithoutHandlingIt) {
     ASSERT_EQ(entry.claim(bus.connect()), ServicesBus::Claim::claimed);
     QDBusConnection caller = bus.connect();
-
-    const QString longest(ServicesBus::maximumTextLength, u'a');
-    EXPECT_EQ(call(caller, longest).type(), QDBusMessage::ReplyMessage);
-    const QDBusMessage refused = call(caller, longest + u'a');
-    EXPECT_EQ(refused.errorName(), "app.quillet.Quillet.Error.TextTooLong");
-    EXPECT_EQ(refused.errorMessage(), "The selected text is too long to polish.");
-    EXPECT_EQ(handled.size(), 1u);
+    constexpr qsizetype limit = TextLimit::maximumCharacters;
+    const QString thumbsUp = QString::fromUtf8("\xF0\x9F\x91\x8D");
+    const std::vector<std::pair<QString, bool>> texts{
+        {QString(limit, u'a'), true},
+        {QString(limit + 1, u'a'), false},
+        {thumbsUp.repeated(limit), true}, // two code units each
+        {QStringLiteral(u"e\u0301").repeated(limit), true},
+        {"\n " + QString(limit, u'a') + " \n", true},
+        {QStringLiteral(u"e\u0301").repeated(limit + 1), false},
+    };
+    for (const auto& [text, taken] : texts) {
+        SCOPED_TRACE(text.size());
+        handled.clear();
+        const QDBusMessage reply = call(caller, text);
+        if (taken) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+            EXPECT_EQ(handled.size(), 1u);
+        } else {
+            EXPECT_EQ(reply.errorName(), "app.quillet.Quillet.Error.TextTooLong");
+            EXPECT_EQ(reply.errorMessage(), "The selected text is too long to polish (more than "
+                                            "100,000 characters).");
+            EXPECT_TRUE(handled.empty());
+        }
+    }
 }
 
 TEST_F(ServicesBusTest, ASecondClaimLeavesTheFirstEntryAnswering) {

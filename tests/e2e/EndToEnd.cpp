@@ -1,5 +1,10 @@
 #include "e2e/EndToEnd.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+
 #include <iostream>
 
 namespace EndToEndHelpers {
@@ -42,13 +47,21 @@ bool waitUntilInFront(TestEditor& editor) {
            });
 }
 
-bool callPolishText(const QString& text) {
-    return RealDesktop::run(QStringLiteral("gdbus"),
-                            {QStringLiteral("call"), QStringLiteral("--session"),
-                             QStringLiteral("--dest"), QStringLiteral("app.quillet.Quillet"),
-                             QStringLiteral("--object-path"),
-                             QStringLiteral("/app/quillet/Quillet"), QStringLiteral("--method"),
-                             QStringLiteral("app.quillet.Quillet.polishText"), text});
+bool callPolishText(const QuilletProcess& quillet, const QString& text) {
+    const QString service = QStringLiteral("app.quillet.Quillet");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // The instance under test, and no other: before it owns the name, the bus would start an
+    // installed quillet by activation to answer the call.
+    if (!RealDesktop::waitFor([&] {
+            const QDBusReply<uint> owner = bus.interface()->servicePid(service);
+            return owner.isValid() && qint64(owner.value()) == quillet.processId();
+        }))
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/app/quillet/Quillet"), service, QStringLiteral("polishText"));
+    call << text;
+    call.setAutoStartService(false);
+    return bus.call(call).type() == QDBusMessage::ReplyMessage;
 }
 
 std::optional<DesktopWindows::Window> waitForPanel(const QuilletProcess& quillet) {

@@ -30,8 +30,8 @@ bool clickAt(const QPoint& point, int button = 1);
 // reports its field focused as soon as it has the keyboard, a moment before the window manager
 // says so; Quillet takes the application in front from the window manager.
 bool waitUntilInFront(TestEditor& editor);
-// Calls the D-Bus entry with `text`.
-bool callPolishText(const QString& text);
+// Calls the D-Bus entry of `quillet` with `text`, once that process owns the entry's name.
+bool callPolishText(const QuilletProcess& quillet, const QString& text);
 // The preview panel of `quillet`, once it shows.
 std::optional<DesktopWindows::Window> waitForPanel(const QuilletProcess& quillet);
 bool waitUntilPanelCloses(const QuilletProcess& quillet);

@@ -39,6 +39,25 @@ TEST_F(EndToEndHotKeys, PreviewOpensNearThePointerAndReturnReplacesTheGtk3Select
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
+// With the card in front, the selection would be read from Quillet itself.
+TEST_F(EndToEndHotKeys, TheHotKeyWithThePreviewInFrontBringsNothingNew) {
+    TestEditor editor(TestEditor::Kind::gtk3Entry);
+    ASSERT_TRUE(waitUntilInFront(editor));
+    ASSERT_TRUE(editor.hold(QStringLiteral("Dear team, "), QStringLiteral("i has a apple"),
+                            QStringLiteral(" - thanks")));
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+p")));
+    ASSERT_TRUE(waitForPanel(quillet));
+    ASSERT_TRUE(RealDesktop::waitFor(
+        [&] { return DesktopWindows::activeWindowOf(quillet.processId()).has_value(); }));
+
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+p")));
+    EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Trigger ignored: the preview is in front")));
+    EXPECT_FALSE(quillet.log().contains(QStringLiteral("No selection captured")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    EXPECT_TRUE(waitUntilPanelCloses(quillet));
+    EXPECT_TRUE(editor.waitForText(QStringLiteral("Dear team, i has a apple - thanks")));
+}
+
 class EndToEndInstant : public EndToEndHotKeys,
                         public testing::WithParamInterface<TestEditor::Kind> {};
 
@@ -286,7 +305,7 @@ TEST_F(EndToEnd, AKeyboardGrabLeavesTheTextOnTheClipboardWithTheSecureInputAlert
     // while another client holds the keyboard.
     EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
     ASSERT_TRUE(waitUntilInFront(*editor));
-    ASSERT_TRUE(callPolishText(QStringLiteral("i has a apple")));
+    ASSERT_TRUE(callPolishText(quillet, QStringLiteral("i has a apple")));
     ASSERT_TRUE(waitForPanel(quillet));
     ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
     const std::optional<DesktopWindows::Accessible> replace =

@@ -156,7 +156,7 @@ TEST_F(EndToEnd, AHotKeyWhileAShortcutIsRecordingRecordsNothingAndRunsOnce) {
 }
 
 TEST_F(EndToEnd, TheServicesEntryOnTheSessionBusOpensThePreview) {
-    ASSERT_TRUE(callPolishText(QStringLiteral("a text from another program")));
+    ASSERT_TRUE(callPolishText(quillet, QStringLiteral("a text from another program")));
 
     ASSERT_TRUE(waitForPanel(quillet));
     EXPECT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(),
@@ -182,7 +182,7 @@ QStringList openGLDriversOf(qint64 pid) {
 // The card is drawn by Qt Quick's software renderer: an OpenGL driver (Mesa's here) would add
 // about 100 MB and a thread per processor to the process, for one small card.
 TEST_F(EndToEnd, ThePreviewIsDrawnWithoutOpenGL) {
-    ASSERT_TRUE(callPolishText(QStringLiteral("a text from another program")));
+    ASSERT_TRUE(callPolishText(quillet, QStringLiteral("a text from another program")));
     ASSERT_TRUE(waitForPanel(quillet));
     ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
 

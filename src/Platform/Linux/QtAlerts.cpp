@@ -2,13 +2,17 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -19,6 +23,29 @@ QMessageBox::ButtonRole roleOf(qsizetype index, qsizetype count) {
     if (index == 0)
         return QMessageBox::AcceptRole;
     return index == count - 1 ? QMessageBox::RejectRole : QMessageBox::ActionRole;
+}
+
+// A long body (release notes, what a server said) scrolls within this share of the screen's height,
+// so the box and its buttons stay on screen.
+constexpr double longestBodyShareOfScreen = 0.5;
+
+void scrollBody(QMessageBox& box, QLabel& body) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const int index = grid ? grid->indexOf(&body) : -1;
+    if (index < 0)
+        return;
+    int row, column, rowSpan, columnSpan;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    grid->removeWidget(&body);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(&body);
+    const QScreen* screen = box.screen();
+    const int longest = int(screen->availableGeometry().height() * longestBodyShareOfScreen);
+    scroll->setMinimumHeight(std::min(body.heightForWidth(scroll->sizeHint().width()), longest));
+    scroll->setMaximumHeight(longest);
+    grid->addWidget(scroll, row, column, rowSpan, columnSpan);
 }
 
 class QtProgressAlert final : public ProgressAlert {
@@ -74,8 +101,10 @@ int QtAlerts::runModal(const Alert& alert) {
     // The texts may carry what a server or an application said; they are never markup. The box
     // applies its format to the message alone, so the informative label is set by its own name.
     box.setTextFormat(Qt::PlainText);
-    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setTextFormat(Qt::PlainText);
+        scrollBody(box, *informative);
+    }
 
     const QStringList titles =
         alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;

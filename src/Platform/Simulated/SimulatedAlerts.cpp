@@ -47,6 +47,8 @@ SimulatedAlerts::SimulatedAlerts(MainQueue& queue) : queue(queue) {}
 
 int SimulatedAlerts::runModal(const Alert& alert) {
     const std::size_t record = recordShown(alert, false);
+    if (shownObserver)
+        shownObserver(alert);
     Answer answer{firstButton, 0};
     if (!answers.empty()) {
         answer = answers.front();

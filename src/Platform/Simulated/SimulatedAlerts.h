@@ -65,6 +65,11 @@ public:
     void answerNext(int button, double seconds = 0);
     // Control: runs `script` while the next progress alert is shown.
     void whileNextProgressShown(ProgressScript script);
+    // Control: calls `observe` as each modal alert shows, before it is answered, so a test can see
+    // the state the user sees it in.
+    void whenShown(std::function<void(const Alert&)> observe) {
+        shownObserver = std::move(observe);
+    }
     // Control: every alert shown so far, oldest first.
     const std::vector<Shown>& shown() const { return records; }
     // Control: the alerts alone, oldest first.
@@ -83,6 +88,7 @@ private:
     std::vector<Shown> records;
     std::deque<Answer> answers;
     std::deque<ProgressScript> progressScripts;
+    std::function<void(const Alert&)> shownObserver;
 
     friend class SimulatedProgressAlert;
 };
