@@ -6,12 +6,16 @@
 #include "Core/Error.h"
 
 #include <QNetworkReply>
+#include <QUrl>
 
 class NetworkError final : public Error {
 public:
     // The failure `reply` ended with. A reply that ends cancelled while its owner still listens
     // is one whose idle timeout fired: the owner's own stop disconnects it first.
     static ErrorPtr fromReply(const QNetworkReply& reply);
+
+    // "host:port" of the server at `url`, with the scheme's own port when the address names none.
+    static QString serverAddress(QUrl url);
 
     QNetworkReply::NetworkError code() const { return errorCode; }
     QString description() const override;

@@ -2,6 +2,7 @@
 
 #include "Engine/FoundationModelsEngine.h"
 #include "Engine/OllamaEngine.h"
+#include "Engine/OpenAICompatibleEngine.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 #include "Settings/Settings.h"
@@ -20,6 +21,12 @@ void EngineProvider::currentEngine(EngineHandler done) const {
         return;
     case Settings::EngineChoice::ollama:
         Platform::mainQueue().post([done, ollama = ollamaEngineFactory()] { done(ollama()); });
+        return;
+    case Settings::EngineChoice::openAICompatible:
+        Platform::mainQueue().post(
+            [done, baseURL = settings.openAIBaseURL(), model = settings.openAIModel()] {
+                done(std::make_unique<OpenAICompatibleEngine>(baseURL, model));
+            });
         return;
     case Settings::EngineChoice::automatic:
         FoundationModelsEngine::readAvailability(

@@ -2,6 +2,7 @@
 
 #include "Core/NotificationCenter.h"
 #include "Engine/OllamaEngine.h"
+#include "Engine/OpenAICompatibleEngine.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -19,6 +20,8 @@ const QString engineChoiceKey = QStringLiteral("engineChoice");
 const QString defaultToneKey = QStringLiteral("defaultTone");
 const QString ollamaBaseURLKey = QStringLiteral("ollamaBaseURL");
 const QString ollamaModelKey = QStringLiteral("ollamaModel");
+const QString openAIBaseURLKey = QStringLiteral("openAIBaseURL");
+const QString openAIModelKey = QStringLiteral("openAIModel");
 const QString customTonesGroup = QStringLiteral("CustomTones");
 const QString nameKey = QStringLiteral("name");
 const QString instructionKey = QStringLiteral("instruction");
@@ -116,6 +119,8 @@ QString Settings::rawValue(EngineChoice choice) {
         return QStringLiteral("appleOnDevice");
     case EngineChoice::ollama:
         return QStringLiteral("ollama");
+    case EngineChoice::openAICompatible:
+        return QStringLiteral("openAICompatible");
     }
     Q_UNREACHABLE();
 }
@@ -211,8 +216,32 @@ QString Settings::ollamaBaseURL() const {
     return string(ollamaBaseURLKey, OllamaEngine::defaultBaseURL());
 }
 
+void Settings::setOllamaBaseURL(const QString& address) {
+    setString(ollamaBaseURLKey, address);
+}
+
 QString Settings::ollamaModel() const {
     return string(ollamaModelKey, OllamaEngine::defaultModel());
+}
+
+void Settings::setOllamaModel(const QString& model) {
+    setString(ollamaModelKey, model);
+}
+
+QString Settings::openAIBaseURL() const {
+    return string(openAIBaseURLKey, OpenAICompatibleEngine::defaultBaseURL());
+}
+
+void Settings::setOpenAIBaseURL(const QString& address) {
+    setString(openAIBaseURLKey, address);
+}
+
+QString Settings::openAIModel() const {
+    return string(openAIModelKey, {});
+}
+
+void Settings::setOpenAIModel(const QString& model) {
+    setString(openAIModelKey, model);
 }
 
 bool Settings::showChanges() const {

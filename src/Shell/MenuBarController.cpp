@@ -33,6 +33,8 @@ QString engineTitle(Settings::EngineChoice choice) {
         return QStringLiteral("Apple On-Device");
     case Settings::EngineChoice::ollama:
         return QStringLiteral("Ollama (local)");
+    case Settings::EngineChoice::openAICompatible:
+        return QStringLiteral("OpenAI-compatible server");
     }
     Q_UNREACHABLE();
 }

@@ -133,8 +133,10 @@ TEST_F(MenuBarControllerTest, WithNothingStoredListsItsItemsAndChecksTheDefaults
                                                   {"Check for Updates…"},
                                                   {""},
                                                   {"Quit Quillet"}}));
-    EXPECT_EQ(itemsOf(submenu("Engine")),
-              (std::vector<Item>{{"Automatic", true}, {"Apple On-Device"}, {"Ollama (local)"}}));
+    EXPECT_EQ(itemsOf(submenu("Engine")), (std::vector<Item>{{"Automatic", true},
+                                                             {"Apple On-Device"},
+                                                             {"Ollama (local)"},
+                                                             {"OpenAI-compatible server"}}));
     EXPECT_EQ(
         itemsOf(submenu("Default Tone")),
         (std::vector<Item>{{"Fix Grammar", true}, {"Professional"}, {"Friendly"}, {"Concise"}}));
@@ -143,15 +145,18 @@ TEST_F(MenuBarControllerTest, WithNothingStoredListsItsItemsAndChecksTheDefaults
     for (const char* title : {"Engine", "Default Tone"})
         for (const QAction* choice : submenu(title).actions())
             represented.push_back(choice->data().toString());
-    EXPECT_EQ(represented, (std::vector<QString>{"auto", "appleOnDevice", "ollama", "fixGrammar",
-                                                 "professional", "friendly", "concise"}));
+    EXPECT_EQ(represented,
+              (std::vector<QString>{"auto", "appleOnDevice", "ollama", "openAICompatible",
+                                    "fixGrammar", "professional", "friendly", "concise"}));
 }
 
 TEST_F(MenuBarControllerTest, AChoiceIsStoredAsItsRawValueAndCheckedAtTheNextOpening) {
     item(submenu("Engine"), "Ollama (local)")->trigger();
     EXPECT_EQ(stored("engineChoice"), "ollama");
-    EXPECT_EQ(itemsOf(submenu("Engine")),
-              (std::vector<Item>{{"Automatic"}, {"Apple On-Device"}, {"Ollama (local)", true}}));
+    EXPECT_EQ(itemsOf(submenu("Engine")), (std::vector<Item>{{"Automatic"},
+                                                             {"Apple On-Device"},
+                                                             {"Ollama (local)", true},
+                                                             {"OpenAI-compatible server"}}));
 
     item(submenu("Default Tone"), "Concise")->trigger();
     EXPECT_EQ(stored("defaultTone"), "concise");

@@ -99,7 +99,8 @@ TEST_F(EndToEnd, TheTrayMenuShowsItsItemsAndTheCurrentChoices) {
     ASSERT_TRUE(engines);
     EXPECT_EQ(titlesOf(*engines),
               (QStringList{QStringLiteral("Automatic"), QStringLiteral("Apple On-Device"),
-                           QStringLiteral("Ollama (local)")}));
+                           QStringLiteral("Ollama (local)"),
+                           QStringLiteral("OpenAI-compatible server")}));
     EXPECT_EQ(checkedIn(*engines), QStringList{QStringLiteral("Ollama (local)")});
 
     const std::optional<Menu> tones = trayMenu.openSubmenu(*menu, QStringLiteral("Default Tone"));
