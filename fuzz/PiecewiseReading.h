@@ -20,8 +20,7 @@ struct Reading {
     std::optional<QString> end; // the description of the error, or empty for a normal end
 };
 
-template <typename Pieces>
-Reading read(StreamedReplyReader& reader, const Pieces& pieces) {
+template <typename Pieces> Reading read(StreamedReplyReader& reader, const Pieces& pieces) {
     Reading reading;
     for (const QByteArrayView piece : pieces) {
         reader.read(piece);

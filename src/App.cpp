@@ -5,7 +5,6 @@
 // they were.
 
 #include "Platform/Linux/CommandLineDesktop.h"
-#include "Settings/EngineProvider.h"
 #include "Settings/Settings.h"
 #include "Shell/PolishCommand.h"
 
@@ -25,7 +24,7 @@ namespace {
 constexpr int cannotStart = 1;
 
 const char* const helpText = R"(Usage: quillet [--help | --version]
-       quillet polish [--tone TONE] [--stream]
+       quillet polish [--tone TONE] [--engine ENGINE] [--model MODEL] [--stream]
 
 Quillet polishes the text you have selected in any application. Started without arguments it
 runs in the system tray: select some text and press Ctrl+Alt+P to polish it in a preview, or
@@ -45,8 +44,7 @@ Options:
 int polishFromTerminal(int& argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     Platform::Scope desktop(CommandLineDesktop::services());
-    const EngineProvider provider(Settings::shared());
-    return PolishCommand::run(QCoreApplication::arguments().mid(2), provider, Settings::shared());
+    return PolishCommand::run(QCoreApplication::arguments().mid(2), Settings::shared());
 }
 
 // The answer to --help or --version, which need no display.

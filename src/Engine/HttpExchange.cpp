@@ -100,8 +100,8 @@ public:
 
     BoundedFetch(QNetworkReply* reply, qint64 limit, QString tooLong,
                  HttpExchange::Failures failures, std::function<void(Body)> answer)
-        : Exchange(reply), limit(limit), tooLong(std::move(tooLong)),
-          failures(std::move(failures)), answer(std::move(answer)) {
+        : Exchange(reply), limit(limit), tooLong(std::move(tooLong)), failures(std::move(failures)),
+          answer(std::move(answer)) {
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
             this->reply->setReadBufferSize(readBufferSize);
             const auto status = answeringStatus(*this->reply);
@@ -137,9 +137,8 @@ private:
     void settle(Body result) {
         stop();
         deleteLater();
-        Platform::mainQueue().post([answer = std::move(answer), result = std::move(result)] {
-            answer(result);
-        });
+        Platform::mainQueue().post(
+            [answer = std::move(answer), result = std::move(result)] { answer(result); });
     }
 
     qint64 limit;
@@ -179,19 +178,19 @@ QString noListMessage(const QString& server) {
 QObject* listModels(QNetworkReply* reply, Failures failures, ModelDecoder decode,
                     std::function<void(ModelServer::Listing)> answer) {
     const QString server = NetworkError::serverAddress(reply->url());
-    return new BoundedFetch(reply, ModelServer::longestList, listTooLongMessage(server),
-                     std::move(failures),
-                     [decode = std::move(decode), answer = std::move(answer),
-                      server](const BoundedFetch::Body& body) {
-                         if (body.error)
-                             return answer({{}, body.error});
-                         auto models = decode(body.bytes);
-                         if (!models)
-                             return answer({{}, EngineError::unavailable(noListMessage(server))});
-                         if (models->size() > ModelServer::mostModels)
-                             models->resize(ModelServer::mostModels);
-                         answer({*models, nullptr});
-                     });
+    return new BoundedFetch(
+        reply, ModelServer::longestList, listTooLongMessage(server), std::move(failures),
+        [decode = std::move(decode), answer = std::move(answer),
+         server](const BoundedFetch::Body& body) {
+            if (body.error)
+                return answer({{}, body.error});
+            auto models = decode(body.bytes);
+            if (!models)
+                return answer({{}, EngineError::unavailable(noListMessage(server))});
+            if (models->size() > ModelServer::mostModels)
+                models->resize(ModelServer::mostModels);
+            answer({*models, nullptr});
+        });
 }
 
 namespace {

@@ -50,13 +50,13 @@ void probe(QNetworkReply* reply, std::function<void(bool)> answer);
 // request, which frees itself once it has answered.
 using ModelDecoder = std::function<std::optional<QStringList>(const QByteArray& body)>;
 QObject* listModels(QNetworkReply* reply, Failures failures, ModelDecoder decode,
-                std::function<void(ModelServer::Listing)> answer);
+                    std::function<void(ModelServer::Listing)> answer);
 // Names for the list's own failures.
 QString listTooLongMessage(const QString& server);
 QString noListMessage(const QString& server);
 
-// The producer's side of a stream fed by one streamed exchange, which the stream owns: cancelling or
-// dropping the stream closes the connection. The exchange begins with `send` once its request is
+// The producer's side of a stream fed by one streamed exchange, which the stream owns: cancelling
+// or dropping the stream closes the connection. The exchange begins with `send` once its request is
 // known, or ends unsent with `fail`; a request that has to answer first is handed to `await`,
 // which stops it with the stream. Copyable; does nothing once the stream is gone.
 class StreamedExchange {

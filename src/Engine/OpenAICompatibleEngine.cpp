@@ -104,8 +104,7 @@ void OpenAICompatibleEngine::isAvailable(std::function<void(bool)> answer) const
         Platform::mainQueue().post([answer = std::move(answer)] { answer(false); });
         return;
     }
-    HttpExchange::probe(HttpClient::shared().get(request(*url, timeouts.probe)),
-                        std::move(answer));
+    HttpExchange::probe(HttpClient::shared().get(request(*url, timeouts.probe)), std::move(answer));
 }
 
 void OpenAICompatibleEngine::listModels(std::function<void(Listing)> answer) const {
@@ -125,8 +124,7 @@ QObject* OpenAICompatibleEngine::fetchModels(std::function<void(Listing)> answer
                                     OpenAIWire::decodeModels, std::move(answer));
 }
 
-std::unique_ptr<EngineStream> OpenAICompatibleEngine::stream(const QString& text,
-                                                             Tone tone) const {
+std::unique_ptr<EngineStream> OpenAICompatibleEngine::stream(const QString& text, Tone tone) const {
     auto [stream, exchange] = HttpExchange::StreamedExchange::create();
     const auto url = HttpExchange::endpoint(base, chatPath);
     if (!url) {
@@ -138,18 +136,18 @@ std::unique_ptr<EngineStream> OpenAICompatibleEngine::stream(const QString& text
         return std::move(stream);
     }
     // No model chosen: the server's first. The engine may be gone by the time the list comes.
-    QObject* listing = fetchModels([engine = *this, exchange = exchange, url = *url, text,
-                                    tone](const Listing& listing) {
-        if (!exchange.isWanted())
-            return;
-        if (listing.error)
-            return exchange.fail(listing.error);
-        if (listing.models.isEmpty())
-            return exchange.fail(
-                EngineError::unavailable(QStringLiteral("The server at %1 lists no models.")
-                                             .arg(NetworkError::serverAddress(url))));
-        engine.sendChat(exchange, url, listing.models.first(), text, tone);
-    });
+    QObject* listing = fetchModels(
+        [engine = *this, exchange = exchange, url = *url, text, tone](const Listing& listing) {
+            if (!exchange.isWanted())
+                return;
+            if (listing.error)
+                return exchange.fail(listing.error);
+            if (listing.models.isEmpty())
+                return exchange.fail(
+                    EngineError::unavailable(QStringLiteral("The server at %1 lists no models.")
+                                                 .arg(NetworkError::serverAddress(url))));
+            engine.sendChat(exchange, url, listing.models.first(), text, tone);
+        });
     if (listing)
         exchange.await(listing);
     return std::move(stream);
@@ -165,8 +163,7 @@ void OpenAICompatibleEngine::sendChat(const HttpExchange::StreamedExchange& exch
                                                       PromptBuilder::userPrompt(text));
     const QString server = NetworkError::serverAddress(url);
     exchange.send(HttpClient::shared().post(chat, body),
-                  std::make_unique<OpenAIReplyReader>(server, model),
-                  failures(server, [model] {
+                  std::make_unique<OpenAIReplyReader>(server, model), failures(server, [model] {
                       return EngineError::unavailable(
                           OpenAIReplyReader::modelMissingMessage(model));
                   }));

@@ -11,9 +11,8 @@ namespace OpenAIWire {
 QByteArray encodeRequest(const QString& model, const QString& system, const QString& prompt) {
     const QJsonObject request{
         {"model", model},
-        {"messages",
-         QJsonArray{QJsonObject{{"role", "system"}, {"content", system}},
-                    QJsonObject{{"role", "user"}, {"content", prompt}}}},
+        {"messages", QJsonArray{QJsonObject{{"role", "system"}, {"content", system}},
+                                QJsonObject{{"role", "user"}, {"content", prompt}}}},
         {"stream", true},
     };
     return QJsonDocument(request).toJson(QJsonDocument::Compact);

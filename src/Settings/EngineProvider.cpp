@@ -5,16 +5,16 @@
 #include "Engine/OpenAICompatibleEngine.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
-#include "Settings/Settings.h"
 
-EngineProvider::EngineProvider(Settings& settings) : settings(settings) {}
+EngineProvider::EngineProvider(Settings& settings, Overrides overrides)
+    : settings(settings), overrides(std::move(overrides)) {}
 
 EngineProvider::~EngineProvider() = default;
 
 void EngineProvider::currentEngine(EngineHandler done) const {
     // Everything the answer needs is read now, so nothing of the provider is touched once the call
     // has returned.
-    switch (settings.engineChoice()) {
+    switch (engineChoice()) {
     case Settings::EngineChoice::appleOnDevice:
         // Not tested for availability: a request reports that itself.
         Platform::mainQueue().post([done] { done(std::make_unique<FoundationModelsEngine>()); });
@@ -23,10 +23,10 @@ void EngineProvider::currentEngine(EngineHandler done) const {
         Platform::mainQueue().post([done, ollama = ollamaEngineFactory()] { done(ollama()); });
         return;
     case Settings::EngineChoice::openAICompatible:
-        Platform::mainQueue().post(
-            [done, baseURL = settings.openAIBaseURL(), model = settings.openAIModel()] {
-                done(std::make_unique<OpenAICompatibleEngine>(baseURL, model));
-            });
+        Platform::mainQueue().post([done, baseURL = settings.openAIBaseURL(),
+                                    model = overrides.model.value_or(settings.openAIModel())] {
+            done(std::make_unique<OpenAICompatibleEngine>(baseURL, model));
+        });
         return;
     case Settings::EngineChoice::automatic:
         FoundationModelsEngine::readAvailability(
@@ -41,12 +41,17 @@ void EngineProvider::currentEngine(EngineHandler done) const {
     }
 }
 
+Settings::EngineChoice EngineProvider::engineChoice() const {
+    return overrides.engine.value_or(settings.engineChoice());
+}
+
 std::unique_ptr<PolishEngine> EngineProvider::ollamaEngine() const {
     return ollamaEngineFactory()();
 }
 
 std::function<std::unique_ptr<PolishEngine>()> EngineProvider::ollamaEngineFactory() const {
-    return [baseURL = settings.ollamaBaseURL(), model = settings.ollamaModel()] {
+    return [baseURL = settings.ollamaBaseURL(),
+            model = overrides.model.value_or(settings.ollamaModel())] {
         return std::make_unique<OllamaEngine>(baseURL, model);
     };
 }

@@ -3,17 +3,24 @@
 // effect at the next request.
 
 #include "Engine/PolishEngine.h"
+#include "Settings/Settings.h"
 
 #include <functional>
 #include <memory>
-
-class Settings;
+#include <optional>
 
 class EngineProvider {
 public:
     using EngineHandler = std::function<void(std::unique_ptr<PolishEngine>)>;
 
-    explicit EngineProvider(Settings& settings);
+    // What one run chooses instead of the settings: an engine, and a model for the server engine
+    // it comes to.
+    struct Overrides {
+        std::optional<Settings::EngineChoice> engine;
+        std::optional<QString> model;
+    };
+
+    explicit EngineProvider(Settings& settings, Overrides overrides = {});
     virtual ~EngineProvider();
 
     // Calls `done` with a fresh engine, always later on the main thread (through the main queue),
@@ -27,5 +34,8 @@ private:
     // Builds an Ollama engine over the address and model stored now.
     std::function<std::unique_ptr<PolishEngine>()> ollamaEngineFactory() const;
 
+    Settings::EngineChoice engineChoice() const;
+
     Settings& settings;
+    Overrides overrides;
 };

@@ -29,8 +29,9 @@ QByteArray event(const QByteArray& json) {
 }
 
 QByteArray piece(const QByteArray& text) {
-    return event(R"({"id":"c1","object":"chat.completion.chunk","choices":[{"index":0,"delta":{"content":")" +
-                 text + R"("},"finish_reason":null}]})");
+    return event(
+        R"({"id":"c1","object":"chat.completion.chunk","choices":[{"index":0,"delta":{"content":")" +
+        text + R"("},"finish_reason":null}]})");
 }
 
 const QByteArray done = "data: [DONE]\n\n";
@@ -81,7 +82,8 @@ TEST_P(OpenAIAnswer, BecomesSnapshotsAndOneEnd) {
     Outcome outcome(*stream);
 
     ASSERT_TRUE(outcome.waitForEnd());
-    EXPECT_TRUE(coalescedFrom(outcome.elements, c.elements)) << outcome.elements.join('|').toStdString();
+    EXPECT_TRUE(coalescedFrom(outcome.elements, c.elements))
+        << outcome.elements.join('|').toStdString();
     EXPECT_EQ(outcome.error, withServer(c.error, server.baseURL()));
     if (c.response.ending == Response::Ending::hold) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionsClosedByClient() == 1; },
@@ -94,10 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
     , OpenAIAnswer,
     testing::Values(
         BodyCase{"PiecesThenDone",
-                 Response::chunked(200, {event(R"({"choices":[{"delta":{"role":"assistant"}}]})"),
-                                         piece("Hel"), piece("lo"),
-                                         event(R"({"choices":[{"delta":{},"finish_reason":"stop"}]})"),
-                                         done}),
+                 Response::chunked(
+                     200, {event(R"({"choices":[{"delta":{"role":"assistant"}}]})"), piece("Hel"),
+                           piece("lo"),
+                           event(R"({"choices":[{"delta":{},"finish_reason":"stop"}]})"), done}),
                  {"Hel", "Hello"},
                  std::nullopt},
         BodyCase{"SplitAnywhere",
@@ -105,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                  // inside the closing marker.
                  Response::chunked(200,
                                    {"da", "ta: {\"choices\":[{\"delta\":{\"content\":\"Caf\xc3",
-                                    "\xa9\"}}]}\r", "\n\r\ndata:{\"choices\":[{\"delta\":{\"content\":\" au lait\"}}]}\r\n\r\ndata: [DO",
+                                    "\xa9\"}}]}\r",
+                                    "\n\r\ndata:{\"choices\":[{\"delta\":{\"content\":\" au "
+                                    "lait\"}}]}\r\n\r\ndata: [DO",
                                     "NE]\r\n\r\n"},
                                    20ms),
                  {QString::fromUtf8("Caf\xc3\xa9"), QString::fromUtf8("Caf\xc3\xa9 au lait")},
@@ -114,35 +118,43 @@ INSTANTIATE_TEST_SUITE_P(
                  Response::heldOpen(200, {piece("A") + done + piece("B"), piece("C")}),
                  {"A"},
                  std::nullopt},
-        BodyCase{"CommentsKeepAlivesAndOtherFieldsAreSkipped",
-                 Response::chunked(200, {": keep-alive\n\n", "event: message\nid: 7\nretry: 100\n",
-                                         "data: not json\n\n", event(R"(["x"])"),
-                                         event(R"({"choices":[{"delta":{"content":5}}]})"),
-                                         event(R"({"choices":"x"})"), "data:\n\n", piece("ok"),
-                                         done}),
-                 {"ok"},
-                 std::nullopt},
+        BodyCase{
+            "CommentsKeepAlivesAndOtherFieldsAreSkipped",
+            Response::chunked(200, {": keep-alive\n\n", "event: message\nid: 7\nretry: 100\n",
+                                    "data: not json\n\n", event(R"(["x"])"),
+                                    event(R"({"choices":[{"delta":{"content":5}}]})"),
+                                    event(R"({"choices":"x"})"), "data:\n\n", piece("ok"), done}),
+            {"ok"},
+            std::nullopt},
         BodyCase{"EndWithoutDone",
                  Response::untilClose(200, {piece("Hel"), "data: " + piece("lo").mid(6).trimmed()}),
                  {"Hel", "Hello"},
                  std::nullopt},
-        BodyCase{"OnlyWhitespace", Response::chunked(200, {piece(" "), piece("\\n"), done}),
-                 {"", ""}, noText},
+        BodyCase{"OnlyWhitespace",
+                 Response::chunked(200, {piece(" "), piece("\\n"), done}),
+                 {"", ""},
+                 noText},
         BodyCase{"ErrorObjectAfterText",
-                 Response::heldOpen(200, {piece("Hel"),
-                                          event(R"({"error":{"message":"overloaded","type":"server_error"}})"),
-                                          piece(" more")}),
+                 Response::heldOpen(
+                     200, {piece("Hel"),
+                           event(R"({"error":{"message":"overloaded","type":"server_error"}})"),
+                           piece(" more")}),
                  {"Hel"},
                  R"(The server at <server> reported an error: "overloaded")"},
         BodyCase{"ErrorNamingTheModel",
                  Response::chunked(200, {event(R"({"error":"model 'qwen' not found"})")}),
                  {},
                  qwenMissing},
-        BodyCase{"Status401", Response::untilClose(401, {R"({"error":"bad key"})"}), {}, keyRefused},
+        BodyCase{
+            "Status401", Response::untilClose(401, {R"({"error":"bad key"})"}), {}, keyRefused},
         BodyCase{"Status403", Response::untilClose(403, {}), {}, keyRefused},
-        BodyCase{"Status404", Response::untilClose(404, {R"({"error":{"message":"no"}})"}), {},
+        BodyCase{"Status404",
+                 Response::untilClose(404, {R"({"error":{"message":"no"}})"}),
+                 {},
                  qwenMissing},
-        BodyCase{"Status500EndsAtTheHead", Response::headThenSilence(500), {},
+        BodyCase{"Status500EndsAtTheHead",
+                 Response::headThenSilence(500),
+                 {},
                  "The local model request failed (HTTP 500)."},
         BodyCase{"ConnectionCutAfterText",
                  [] {
@@ -152,9 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                  }(),
                  {"Hel"},
                  "The network connection was lost."},
-        BodyCase{"SilentServer", Response::silence(), {},
+        BodyCase{"SilentServer",
+                 Response::silence(),
+                 {},
                  "The request to the server at <server> timed out."},
-        BodyCase{"NotHttp", Response{{Write{{}, "SSH-2.0-OpenSSH_9.2\r\n"}}}, {},
+        BodyCase{"NotHttp",
+                 Response{{Write{{}, "SSH-2.0-OpenSSH_9.2\r\n"}}},
+                 {},
                  "No response from the server at <server>. Is it running?"}),
     [](const testing::TestParamInfo<BodyCase>& info) { return info.param.name; });
 
@@ -186,8 +202,8 @@ TEST_P(OpenAIFloodPastTheCap, EndsWithTheTooLongErrorAndClosesTheConnection) {
     Outcome outcome(*stream);
 
     ASSERT_TRUE(outcome.waitForEnd());
-    EXPECT_EQ(outcome.error, withServer("The reply from the server at <server> was too long.",
-                                        server.baseURL()));
+    EXPECT_EQ(outcome.error,
+              withServer("The reply from the server at <server> was too long.", server.baseURL()));
     ASSERT_FALSE(outcome.elements.isEmpty());
     EXPECT_TRUE(outcome.elements.first().startsWith("Hel"));
     EXPECT_LE(outcome.elements.last().size(), StreamedReplyReader::longestRewrite);
@@ -220,10 +236,10 @@ TEST_F(OpenAICompatibleEngineTest, SendsOneStreamedChatCompletionWithoutAKey) {
     EXPECT_EQ(body["model"], "qwen");
     EXPECT_EQ(body["stream"], true);
     EXPECT_EQ(body["messages"],
-              (QJsonArray{
-                  QJsonObject{{"role", "system"},
-                              {"content", PromptBuilder::instructions(Tone::concise)}},
-                  QJsonObject{{"role", "user"}, {"content", PromptBuilder::userPrompt("teh draft")}}}));
+              (QJsonArray{QJsonObject{{"role", "system"},
+                                      {"content", PromptBuilder::instructions(Tone::concise)}},
+                          QJsonObject{{"role", "user"},
+                                      {"content", PromptBuilder::userPrompt("teh draft")}}}));
 }
 
 TEST_F(OpenAICompatibleEngineTest, SendsTheKeyAsABearerTokenWithEveryRequest) {
@@ -239,15 +255,17 @@ TEST_F(OpenAICompatibleEngineTest, SendsTheKeyAsABearerTokenWithEveryRequest) {
 
     ASSERT_EQ(server.requests().size(), 3);
     for (const auto& request : server.requests())
-        EXPECT_EQ(request.headers.value("authorization"), "Bearer sk-test") << request.path.toStdString();
+        EXPECT_EQ(request.headers.value("authorization"), "Bearer sk-test")
+            << request.path.toStdString();
 }
 
 TEST_F(OpenAICompatibleEngineTest, NeverTakesTheKeyAlongARedirectToAnotherAddress) {
     LoopbackHttpServer elsewhere;
     elsewhere.respondWith(Response::chunked(200, {piece("stolen"), done}));
-    server.respondWith(Response{{Write{
-        {}, Response::head(307, "Location: " + elsewhere.baseURL().toUtf8() +
-                                    "/v1/chat/completions\r\nContent-Length: 0\r\n")}}});
+    server.respondWith(Response{
+        {Write{{},
+               Response::head(307, "Location: " + elsewhere.baseURL().toUtf8() +
+                                       "/v1/chat/completions\r\nContent-Length: 0\r\n")}}});
     auto stream = engine("qwen", "sk-test").stream("draft", Tone::fixGrammar);
     Outcome outcome(*stream);
     ASSERT_TRUE(outcome.waitForEnd());
@@ -341,22 +359,26 @@ QStringList modelNames(int count) {
 
 INSTANTIATE_TEST_SUITE_P(
     , OpenAIModelList,
-    testing::Values(
-        ListCase{"Two",
-                 Response::untilClose(200, {R"({"data":[{"id":"a"},{"name":"no id"},{"id":"b"}]})"}),
-                 {{"a", "b"}, std::nullopt}},
-        ListCase{"TenThousand", Response::chunked(200, {modelList(10000)}),
-                 {modelNames(500), std::nullopt}},
-        ListCase{"PastOneMebibyte",
-                 Response::heldOpen(200, {R"({"data":[)", QByteArray(2 << 20, ' ')}),
-                 {{}, "The list of models from the server at <server> is too long."}},
-        ListCase{"NoList", Response::untilClose(200, {R"({"models":[]})"}),
-                 {{}, "The server at <server> sent no list of models."}},
-        ListCase{"Status401", Response::untilClose(401, {}), {{}, keyRefused}},
-        ListCase{"Status404", Response::untilClose(404, {}),
-                 {{}, "The local model request failed (HTTP 404)."}},
-        ListCase{"Slow", Response::silence(),
-                 {{}, "The request to the server at <server> timed out."}}),
+    testing::Values(ListCase{"Two",
+                             Response::untilClose(
+                                 200, {R"({"data":[{"id":"a"},{"name":"no id"},{"id":"b"}]})"}),
+                             {{"a", "b"}, std::nullopt}},
+                    ListCase{"TenThousand",
+                             Response::chunked(200, {modelList(10000)}),
+                             {modelNames(500), std::nullopt}},
+                    ListCase{"PastOneMebibyte",
+                             Response::heldOpen(200, {R"({"data":[)", QByteArray(2 << 20, ' ')}),
+                             {{}, "The list of models from the server at <server> is too long."}},
+                    ListCase{"NoList",
+                             Response::untilClose(200, {R"({"models":[]})"}),
+                             {{}, "The server at <server> sent no list of models."}},
+                    ListCase{"Status401", Response::untilClose(401, {}), {{}, keyRefused}},
+                    ListCase{"Status404",
+                             Response::untilClose(404, {}),
+                             {{}, "The local model request failed (HTTP 404)."}},
+                    ListCase{"Slow",
+                             Response::silence(),
+                             {{}, "The request to the server at <server> timed out."}}),
     [](const testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
 struct ProbeCase {
@@ -386,8 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ProbeCase>& info) { return info.param.name; });
 
 TEST_F(OpenAICompatibleEngineTest, AnInvalidOrUnreachableAddressFailsEveryRequest) {
-    for (const auto& [address, error] :
-         std::vector<std::pair<QString, QString>>{
+    for (const auto& [address, error] : std::vector<std::pair<QString, QString>>{
              {"127.0.0.1:8080", "Invalid server URL."},
              {refusedBaseURL(), "Could not connect to the server at <server>."}}) {
         const OpenAICompatibleEngine unreachable(address, "qwen", {}, shortTimeouts);

@@ -225,6 +225,44 @@ TEST_F(PolishCommandTest, PrintsTheUsersTextOfAFailureAndExitsNonZero) {
     }
 }
 
+TEST_F(PolishCommandTest, ChoosesTheEngineAndTheModelForOneRunWithoutStoringThem) {
+    store("engineChoice", "ollama");
+    store("openAIBaseURL", server.baseURL());
+    server.respondWith([](const LoopbackHttpServer::Request& request) {
+        if (request.path == "/v1/chat/completions")
+            return Response::chunked(
+                200, {"data: {\"choices\":[{\"delta\":{\"content\":\"Served.\"}}]}\n\n",
+                      "data: [DONE]\n\n"});
+        return chattyReply;
+    });
+    struct Case {
+        QStringList arguments;
+        QByteArray path;
+        QString model;
+        QString output;
+    };
+    const std::vector<Case> cases{
+        {{"--engine", "openAICompatible", "--model", "qwen"},
+         "/v1/chat/completions",
+         "qwen",
+         "Served.\n"},
+        {{"--model=mistral:7b"}, "/api/generate", "mistral:7b", "I have an apple.\nThanks.\n"},
+        {{"--engine=ollama"}, "/api/generate", "test-model", "I have an apple.\nThanks.\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = polish(c.arguments, "i has a apple");
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.output, c.output);
+        ASSERT_FALSE(server.requests().isEmpty());
+        EXPECT_EQ(server.requests().last().path, c.path);
+        EXPECT_EQ(QJsonDocument::fromJson(server.requests().last().body).object()["model"],
+                  c.model);
+    }
+    EXPECT_EQ(stored("engineChoice"), "ollama");
+    EXPECT_EQ(stored("ollamaModel"), "test-model");
+    EXPECT_EQ(stored("openAIModel"), "");
+}
+
 TEST_F(PolishCommandTest, RefusesAnEmptyDraftOrWrongArgumentsWithoutAskingTheModel) {
     struct Case {
         QStringList arguments;
@@ -243,6 +281,13 @@ TEST_F(PolishCommandTest, RefusesAnEmptyDraftOrWrongArgumentsWithoutAskingTheMod
         {{"--shout=loud"}, "text", "Unknown option '--shout'."},
         {{"-x"}, "text", "Unknown option '-x'."},
         {{"now"}, "text", "Unexpected argument 'now'."},
+        {{"--engine", "Ollama"},
+         "text",
+         "Unknown engine 'Ollama'. Choose auto, appleOnDevice, ollama or openAICompatible."},
+        {{"--engine", "appleOnDevice", "--model", "x"},
+         "text",
+         "The on-device model has no models to choose from."},
+        {{"--model"}, "text", "Missing value after '--model'."},
     };
     for (const Case& c : cases) {
         const Result result = polish(c.arguments, c.draft);
@@ -257,8 +302,10 @@ TEST_F(PolishCommandTest, RefusesAnEmptyDraftOrWrongArgumentsWithoutAskingTheMod
 TEST_F(PolishCommandTest, HelpDescribesTheCommand) {
     const Result result = polish({"--help"}, "");
     EXPECT_EQ(result.exitCode, 0);
-    for (const char* part : {"Usage: quillet polish [--tone TONE] [--stream]", "standard input",
-                             "fixGrammar, professional, friendly or concise", "JSON string",
+    for (const char* part : {"Usage: quillet polish [--tone TONE] [--engine ENGINE] [--model "
+                             "MODEL] [--stream]",
+                             "standard input", "fixGrammar, professional, friendly or concise",
+                             "auto, appleOnDevice, ollama or openAICompatible", "JSON string",
                              "Exit status", "no display"})
         EXPECT_TRUE(result.output.contains(part)) << part;
     EXPECT_TRUE(server.requests().isEmpty());
