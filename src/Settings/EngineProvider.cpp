@@ -41,6 +41,19 @@ void EngineProvider::currentEngine(EngineHandler done) const {
     }
 }
 
+std::unique_ptr<ModelServer> EngineProvider::modelServer() const {
+    switch (engineChoice()) {
+    case Settings::EngineChoice::appleOnDevice:
+        return nullptr;
+    case Settings::EngineChoice::automatic:
+    case Settings::EngineChoice::ollama:
+        return ollamaEngineFactory()();
+    case Settings::EngineChoice::openAICompatible:
+        return openAIEngineFactory()();
+    }
+    Q_UNREACHABLE();
+}
+
 Settings::EngineChoice EngineProvider::engineChoice() const {
     return overrides.engine.value_or(settings.engineChoice());
 }
@@ -49,9 +62,17 @@ std::unique_ptr<PolishEngine> EngineProvider::ollamaEngine() const {
     return ollamaEngineFactory()();
 }
 
-std::function<std::unique_ptr<PolishEngine>()> EngineProvider::ollamaEngineFactory() const {
+std::function<std::unique_ptr<OllamaEngine>()> EngineProvider::ollamaEngineFactory() const {
     return [baseURL = settings.ollamaBaseURL(),
             model = overrides.model.value_or(settings.ollamaModel())] {
         return std::make_unique<OllamaEngine>(baseURL, model);
+    };
+}
+
+std::function<std::unique_ptr<OpenAICompatibleEngine>()>
+EngineProvider::openAIEngineFactory() const {
+    return [baseURL = settings.openAIBaseURL(),
+            model = overrides.model.value_or(settings.openAIModel())] {
+        return std::make_unique<OpenAICompatibleEngine>(baseURL, model);
     };
 }

@@ -2,12 +2,16 @@
 // Turns the engine setting into a fresh engine for one request, so a change of the setting takes
 // effect at the next request.
 
+#include "Engine/ModelServer.h"
 #include "Engine/PolishEngine.h"
 #include "Settings/Settings.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+class OllamaEngine;
+class OpenAICompatibleEngine;
 
 class EngineProvider {
 public:
@@ -30,9 +34,14 @@ public:
     // so tests can script the server.
     virtual std::unique_ptr<PolishEngine> ollamaEngine() const;
 
+    // The server the chosen engine comes to, for the list of its models: Ollama's for automatic
+    // and ollama; none for the on-device model. Virtual so tests can script the list.
+    virtual std::unique_ptr<ModelServer> modelServer() const;
+
 private:
-    // Builds an Ollama engine over the address and model stored now.
-    std::function<std::unique_ptr<PolishEngine>()> ollamaEngineFactory() const;
+    // Build a server's engine over the address and model stored now.
+    std::function<std::unique_ptr<OllamaEngine>()> ollamaEngineFactory() const;
+    std::function<std::unique_ptr<OpenAICompatibleEngine>()> openAIEngineFactory() const;
 
     Settings::EngineChoice engineChoice() const;
 

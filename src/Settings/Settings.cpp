@@ -252,6 +252,46 @@ void Settings::setShowChanges(bool shown) {
     setString(showChangesKey, shown ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+std::optional<QString> Settings::serverBaseURL(EngineChoice choice) const {
+    switch (choice) {
+    case EngineChoice::appleOnDevice:
+        return std::nullopt;
+    case EngineChoice::automatic:
+    case EngineChoice::ollama:
+        return ollamaBaseURL();
+    case EngineChoice::openAICompatible:
+        return openAIBaseURL();
+    }
+    Q_UNREACHABLE();
+}
+
+void Settings::setServerBaseURL(EngineChoice choice, const QString& address) {
+    if (choice == EngineChoice::openAICompatible)
+        setOpenAIBaseURL(address);
+    else if (choice != EngineChoice::appleOnDevice)
+        setOllamaBaseURL(address);
+}
+
+std::optional<QString> Settings::serverModel(EngineChoice choice) const {
+    switch (choice) {
+    case EngineChoice::appleOnDevice:
+        return std::nullopt;
+    case EngineChoice::automatic:
+    case EngineChoice::ollama:
+        return ollamaModel();
+    case EngineChoice::openAICompatible:
+        return openAIModel();
+    }
+    Q_UNREACHABLE();
+}
+
+void Settings::setServerModel(EngineChoice choice, const QString& model) {
+    if (choice == EngineChoice::openAICompatible)
+        setOpenAIModel(model);
+    else if (choice != EngineChoice::appleOnDevice)
+        setOllamaModel(model);
+}
+
 KeyboardShortcut Settings::selectionShortcut() const {
     return shortcut(selectionKeyCodeKey, selectionModifiersKey, defaultSelectionShortcut);
 }

@@ -80,6 +80,13 @@ public:
     bool showChanges() const;
     void setShowChanges(bool shown);
 
+    // The address and model of the server the engine `choice` comes to: Ollama's for automatic and
+    // ollama, the OpenAI-compatible server's for openAICompatible; none for the on-device model.
+    std::optional<QString> serverBaseURL(EngineChoice choice) const;
+    void setServerBaseURL(EngineChoice choice, const QString& address);
+    std::optional<QString> serverModel(EngineChoice choice) const;
+    void setServerModel(EngineChoice choice, const QString& model);
+
     KeyboardShortcut selectionShortcut() const;
     void setSelectionShortcut(const KeyboardShortcut& shortcut);
     KeyboardShortcut instantShortcut() const;

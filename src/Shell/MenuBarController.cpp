@@ -6,6 +6,7 @@
 #include "Platform/MainQueue.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Platform.h"
+#include "Settings/EngineProvider.h"
 #include "Settings/PreferencesWindowController.h"
 #include "Settings/Settings.h"
 #include "Settings/TonesWindowController.h"
@@ -145,9 +146,52 @@ QAction* MenuBarController::addItem(const QString& title, void (MenuBarControlle
 }
 
 QAction* MenuBarController::engineMenuItem() {
-    return choiceMenuItem(trayMenu, QStringLiteral("Engine"), Settings::allEngineChoices,
-                          settings.engineChoice(), engineTitle, Settings::rawValue,
-                          [this](const QAction& item) { selectEngine(item); });
+    QAction* engines = choiceMenuItem(
+        trayMenu, QStringLiteral("Engine"), Settings::allEngineChoices, settings.engineChoice(),
+        engineTitle, Settings::rawValue, [this](const QAction& item) { selectEngine(item); });
+    engines->menu()->addSeparator();
+    engines->menu()->addAction(modelMenuItem(*engines->menu()));
+    return engines;
+}
+
+QAction* MenuBarController::modelMenuItem(QMenu& parent) {
+    auto* models = new QMenu(QStringLiteral("Model"), &parent);
+    const Settings::EngineChoice choice = settings.engineChoice();
+    const std::unique_ptr<ModelServer> server = coordinator.engineProviderInstance()->modelServer();
+    if (!server) {
+        models->menuAction()->setEnabled(false);
+        return models->menuAction();
+    }
+    models->addAction(QStringLiteral("Loading…"))->setEnabled(false);
+    server->listModels([controller = QPointer(this), models = QPointer(models),
+                        choice](const ModelServer::Listing& listing) {
+        // The menu may have been rebuilt meanwhile, or the engine changed.
+        if (controller && models && controller->settings.engineChoice() == choice)
+            controller->showModels(*models, choice, listing);
+    });
+    return models->menuAction();
+}
+
+void MenuBarController::showModels(QMenu& models, Settings::EngineChoice choice,
+                                   const ModelServer::Listing& listing) {
+    models.clear();
+    if (listing.error || listing.models.isEmpty()) {
+        const QString reason = listing.error ? userFacingMessage(*listing.error).value_or(QString())
+                                             : QStringLiteral("The server lists no models.");
+        models.addAction(menuText(reason))->setEnabled(false);
+        return;
+    }
+    // An empty stored model is the server's first.
+    const QString stored = settings.serverModel(choice).value_or(QString());
+    const QString current = stored.isEmpty() ? listing.models.first() : stored;
+    for (const QString& name : listing.models) {
+        QAction* item = models.addAction(menuText(name));
+        item->setData(name);
+        item->setCheckable(true);
+        item->setChecked(name == current);
+        connect(item, &QAction::triggered, this,
+                [this, choice, name] { settings.setServerModel(choice, name); });
+    }
 }
 
 QAction* MenuBarController::toneMenuItem() {

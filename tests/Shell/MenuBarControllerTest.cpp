@@ -136,7 +136,9 @@ TEST_F(MenuBarControllerTest, WithNothingStoredListsItsItemsAndChecksTheDefaults
     EXPECT_EQ(itemsOf(submenu("Engine")), (std::vector<Item>{{"Automatic", true},
                                                              {"Apple On-Device"},
                                                              {"Ollama (local)"},
-                                                             {"OpenAI-compatible server"}}));
+                                                             {"OpenAI-compatible server"},
+                                                             {""},
+                                                             {"Model"}}));
     EXPECT_EQ(
         itemsOf(submenu("Default Tone")),
         (std::vector<Item>{{"Fix Grammar", true}, {"Professional"}, {"Friendly"}, {"Concise"}}));
@@ -144,7 +146,8 @@ TEST_F(MenuBarControllerTest, WithNothingStoredListsItsItemsAndChecksTheDefaults
     std::vector<QString> represented;
     for (const char* title : {"Engine", "Default Tone"})
         for (const QAction* choice : submenu(title).actions())
-            represented.push_back(choice->data().toString());
+            if (choice->isCheckable())
+                represented.push_back(choice->data().toString());
     EXPECT_EQ(represented,
               (std::vector<QString>{"auto", "appleOnDevice", "ollama", "openAICompatible",
                                     "fixGrammar", "professional", "friendly", "concise"}));
@@ -156,7 +159,9 @@ TEST_F(MenuBarControllerTest, AChoiceIsStoredAsItsRawValueAndCheckedAtTheNextOpe
     EXPECT_EQ(itemsOf(submenu("Engine")), (std::vector<Item>{{"Automatic"},
                                                              {"Apple On-Device"},
                                                              {"Ollama (local)", true},
-                                                             {"OpenAI-compatible server"}}));
+                                                             {"OpenAI-compatible server"},
+                                                             {""},
+                                                             {"Model"}}));
 
     item(submenu("Default Tone"), "Concise")->trigger();
     EXPECT_EQ(stored("defaultTone"), "concise");
@@ -210,6 +215,78 @@ TEST_F(MenuBarControllerTest, AnUnknownRepresentedObjectStoresNothing) {
     ollama->setData(QStringLiteral("Ollama"));
     ollama->trigger();
     EXPECT_FALSE(QSettings(path, QSettings::IniFormat).contains("engineChoice"));
+}
+
+// The Model submenu of a fresh opening, and the answer its list still waits for.
+struct ModelMenu {
+    QMenu* menu;
+    std::function<void(ModelServer::Listing)> answer;
+};
+
+class ModelSubmenu : public MenuBarControllerTest {
+protected:
+    ModelMenu openModels() {
+        QMenu* models = item(submenu("Engine"), "Model")->menu();
+        EXPECT_FALSE(provider->listings->empty());
+        return {models, provider->listings->empty() ? nullptr : provider->listings->back()};
+    }
+};
+
+TEST_F(ModelSubmenu, ListsTheServersModelsOnceTheyComeWithTheStoredOneChecked) {
+    settings.setEngineChoice(Settings::EngineChoice::ollama);
+    settings.setOllamaModel("qwen2.5:7b");
+    ModelMenu models = openModels();
+    EXPECT_EQ(itemsOf(*models.menu), std::vector<Item>{{"Loading…"}});
+    EXPECT_FALSE(models.menu->actions().front()->isEnabled());
+
+    models.answer({{"llama3.2:latest", "qwen2.5:7b", "R&D"}, nullptr});
+    EXPECT_EQ(itemsOf(*models.menu),
+              (std::vector<Item>{{"llama3.2:latest"}, {"qwen2.5:7b", true}, {"R&D"}}));
+    item(*models.menu, "R&D")->trigger();
+    EXPECT_EQ(stored("ollamaModel"), "R&D");
+    EXPECT_FALSE(QSettings(path, QSettings::IniFormat).contains("openAIModel"));
+}
+
+TEST_F(ModelSubmenu, ForTheOpenAICompatibleServerChecksItsFirstModelUntilOneIsChosen) {
+    settings.setEngineChoice(Settings::EngineChoice::openAICompatible);
+    ModelMenu models = openModels();
+    models.answer({{"first", "second"}, nullptr});
+    EXPECT_EQ(itemsOf(*models.menu), (std::vector<Item>{{"first", true}, {"second"}}));
+    item(*models.menu, "second")->trigger();
+    EXPECT_EQ(stored("openAIModel"), "second");
+    EXPECT_EQ(settings.ollamaModel(), "llama3.2");
+}
+
+TEST_F(ModelSubmenu, ShowsTheEnginesErrorGreyedWhenTheServerDoesNotAnswer) {
+    settings.setEngineChoice(Settings::EngineChoice::ollama);
+    for (const auto& [listing, text] : std::vector<std::pair<ModelServer::Listing, QString>>{
+             {{{}, EngineError::unavailable("No response from Ollama. Is it running?")},
+              "No response from Ollama. Is it running?"},
+             {{{}, nullptr}, "The server lists no models."}}) {
+        ModelMenu models = openModels();
+        models.answer(listing);
+        EXPECT_EQ(itemsOf(*models.menu), std::vector<Item>{{text}});
+        EXPECT_FALSE(models.menu->actions().front()->isEnabled());
+    }
+}
+
+TEST_F(ModelSubmenu, ALateListForAMenuBuiltAgainOrAnotherEngineChangesNothing) {
+    settings.setEngineChoice(Settings::EngineChoice::ollama);
+    const auto late = openModels().answer;
+    ModelMenu current = openModels();
+    late({{"stale"}, nullptr});
+    EXPECT_EQ(itemsOf(*current.menu), std::vector<Item>{{"Loading…"}});
+
+    settings.setEngineChoice(Settings::EngineChoice::openAICompatible);
+    current.answer({{"ollama's"}, nullptr});
+    EXPECT_EQ(itemsOf(*current.menu), std::vector<Item>{{"Loading…"}});
+}
+
+TEST_F(ModelSubmenu, IsGreyedForTheOnDeviceModel) {
+    provider->servesModels = false;
+    QAction* model = item(submenu("Engine"), "Model");
+    EXPECT_FALSE(model->isEnabled());
+    EXPECT_TRUE(provider->listings->empty());
 }
 
 struct ClipboardCase {

@@ -97,10 +97,11 @@ TEST_F(EndToEnd, TheTrayMenuShowsItsItemsAndTheCurrentChoices) {
 
     const std::optional<Menu> engines = trayMenu.openSubmenu(*menu, QStringLiteral("Engine"));
     ASSERT_TRUE(engines);
-    EXPECT_EQ(titlesOf(*engines),
-              (QStringList{QStringLiteral("Automatic"), QStringLiteral("Apple On-Device"),
-                           QStringLiteral("Ollama (local)"),
-                           QStringLiteral("OpenAI-compatible server")}));
+    EXPECT_EQ(
+        titlesOf(*engines),
+        (QStringList{QStringLiteral("Automatic"), QStringLiteral("Apple On-Device"),
+                     QStringLiteral("Ollama (local)"), QStringLiteral("OpenAI-compatible server"),
+                     separator, QStringLiteral("Model")}));
     EXPECT_EQ(checkedIn(*engines), QStringList{QStringLiteral("Ollama (local)")});
 
     const std::optional<Menu> tones = trayMenu.openSubmenu(*menu, QStringLiteral("Default Tone"));

@@ -32,6 +32,18 @@ private:
     bool available;
 };
 
+// The answers still owed to the model lists asked for, oldest first.
+using ScriptedListings = std::vector<std::function<void(ModelServer::Listing)>>;
+
+class ScriptedModelServer final : public ModelServer {
+public:
+    explicit ScriptedModelServer(std::shared_ptr<ScriptedListings> listings);
+    void listModels(std::function<void(Listing)> answer) const override;
+
+private:
+    std::shared_ptr<ScriptedListings> listings;
+};
+
 class ScriptedEngineProvider final : public EngineProvider {
 public:
     ScriptedEngineProvider();
@@ -40,9 +52,13 @@ public:
     void currentEngine(EngineHandler done) const override;
     // A ScriptedEngine named "Ollama (local)" that answers `ollamaAvailable` when probed.
     std::unique_ptr<PolishEngine> ollamaEngine() const override;
+    // A ScriptedModelServer, or none when `servesModels` is false.
+    std::unique_ptr<ModelServer> modelServer() const override;
 
     QString engineName = QStringLiteral("Scripted");
     bool ollamaAvailable = true;
     // Every stream the engines were asked for, oldest first.
     const std::shared_ptr<ScriptedRequests> requests = std::make_shared<ScriptedRequests>();
+    bool servesModels = true;
+    const std::shared_ptr<ScriptedListings> listings = std::make_shared<ScriptedListings>();
 };
