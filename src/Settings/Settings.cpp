@@ -125,6 +125,20 @@ QString Settings::rawValue(EngineChoice choice) {
     Q_UNREACHABLE();
 }
 
+QString Settings::title(EngineChoice choice) {
+    switch (choice) {
+    case EngineChoice::automatic:
+        return QStringLiteral("Automatic");
+    case EngineChoice::appleOnDevice:
+        return QStringLiteral("Apple On-Device");
+    case EngineChoice::ollama:
+        return QStringLiteral("Ollama (local)");
+    case EngineChoice::openAICompatible:
+        return QStringLiteral("OpenAI-compatible server");
+    }
+    Q_UNREACHABLE();
+}
+
 std::optional<Settings::EngineChoice> Settings::engineChoiceFromRawValue(const QString& raw) {
     for (EngineChoice choice : allEngineChoices)
         if (rawValue(choice) == raw)

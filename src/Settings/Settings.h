@@ -95,6 +95,8 @@ public:
     void setUndoShortcut(const KeyboardShortcut& shortcut);
 
     static QString rawValue(EngineChoice choice);
+    // The choice as menus and windows name it.
+    static QString title(EngineChoice choice);
     // Exact, case-sensitive match of a raw value; anything else is no choice.
     static std::optional<EngineChoice> engineChoiceFromRawValue(const QString& raw);
 

@@ -7,6 +7,7 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/Platform.h"
 #include "Settings/EngineProvider.h"
+#include "Settings/EngineSettingsWindowController.h"
 #include "Settings/PreferencesWindowController.h"
 #include "Settings/Settings.h"
 #include "Settings/TonesWindowController.h"
@@ -25,20 +26,6 @@ namespace {
 
 const QString idleDescription = QStringLiteral("Quillet");
 const QString busyDescription = QStringLiteral("Quillet (working)");
-
-QString engineTitle(Settings::EngineChoice choice) {
-    switch (choice) {
-    case Settings::EngineChoice::automatic:
-        return QStringLiteral("Automatic");
-    case Settings::EngineChoice::appleOnDevice:
-        return QStringLiteral("Apple On-Device");
-    case Settings::EngineChoice::ollama:
-        return QStringLiteral("Ollama (local)");
-    case Settings::EngineChoice::openAICompatible:
-        return QStringLiteral("OpenAI-compatible server");
-    }
-    Q_UNREACHABLE();
-}
 
 // Qt reads a lone "&" in an item's text as the mark of its access key; the titles mean the
 // character itself.
@@ -121,6 +108,7 @@ void MenuBarController::menuNeedsUpdate() {
     trayMenu.addAction(toneMenuItem());
     addItem(QStringLiteral("Tones…"), &MenuBarController::openTones);
     addItem(QStringLiteral("Shortcuts…"), &MenuBarController::openShortcuts);
+    addItem(QStringLiteral("Engine Settings…"), &MenuBarController::openEngineSettings);
     trayMenu.addSeparator();
     addItem(QStringLiteral("On-Device Model Status…"), &MenuBarController::showModelStatus);
     addItem(QStringLiteral("Accessibility Settings…"), &MenuBarController::openAccessibility);
@@ -148,7 +136,7 @@ QAction* MenuBarController::addItem(const QString& title, void (MenuBarControlle
 QAction* MenuBarController::engineMenuItem() {
     QAction* engines = choiceMenuItem(
         trayMenu, QStringLiteral("Engine"), Settings::allEngineChoices, settings.engineChoice(),
-        engineTitle, Settings::rawValue, [this](const QAction& item) { selectEngine(item); });
+        Settings::title, Settings::rawValue, [this](const QAction& item) { selectEngine(item); });
     engines->menu()->addSeparator();
     engines->menu()->addAction(modelMenuItem(*engines->menu()));
     return engines;
@@ -228,6 +216,10 @@ void MenuBarController::openShortcuts() {
 
 void MenuBarController::openTones() {
     TonesWindowController::shared().show();
+}
+
+void MenuBarController::openEngineSettings() {
+    EngineSettingsWindowController::shared().show();
 }
 
 void MenuBarController::openAccessibility() {

@@ -1,10 +1,10 @@
 #pragma once
 // The tray icon and its menu, the application's only permanent presence. The menu starts both
 // polish flows, undoes the last one and polishes the clipboard, switches the engine, its server's
-// model and the default tone, opens the Tones and Shortcuts windows, reports the on-device model's
-// status, opens the accessibility settings, checks for updates and quits. It is rebuilt from the
-// settings each time it opens, so it always shows the current values. The wand shows whether an
-// instant run is working.
+// model and the default tone, opens the Tones, Shortcuts and Engine Settings windows, reports the
+// on-device model's status, opens the accessibility settings, checks for updates and quits. It is
+// rebuilt from the settings each time it opens, so it always shows the current values. The wand
+// shows whether an instant run is working.
 
 #include "Core/BusyCount.h"
 #include "Engine/ModelServer.h"
@@ -52,6 +52,7 @@ private:
     void selectTone(const QAction& item);
     void openTones();
     void openShortcuts();
+    void openEngineSettings();
     void showModelStatus();
     void openAccessibility();
     void checkForUpdates();

@@ -13,6 +13,7 @@
 #include "Platform/Simulated/SimulatedMainQueue.h"
 #include "Platform/Simulated/SimulatedPasteboard.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
+#include "Settings/EngineSettingsWindowController.h"
 #include "Settings/PreferencesWindowController.h"
 #include "Settings/Settings.h"
 #include "Settings/TonesWindowController.h"
@@ -127,6 +128,7 @@ TEST_F(MenuBarControllerTest, WithNothingStoredListsItsItemsAndChecksTheDefaults
                                                   {"Default Tone"},
                                                   {"Tones…"},
                                                   {"Shortcuts…"},
+                                                  {"Engine Settings…"},
                                                   {""},
                                                   {"On-Device Model Status…"},
                                                   {"Accessibility Settings…"},
@@ -396,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
             false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MenuBarControllerTest, OpensTheShortcutsWindowAndTheAccessibilitySettings) {
+TEST_F(MenuBarControllerTest, OpensTheSettingsWindowsAndTheAccessibilitySettings) {
     choose("Tones…");
     EXPECT_TRUE(TonesWindowController::shared().window().isVisible());
     TonesWindowController::shared().window().close();
@@ -404,6 +406,9 @@ TEST_F(MenuBarControllerTest, OpensTheShortcutsWindowAndTheAccessibilitySettings
     choose("Shortcuts…");
     EXPECT_TRUE(PreferencesWindowController::shared().window().isVisible());
     PreferencesWindowController::shared().window().close();
+    choose("Engine Settings…");
+    EXPECT_TRUE(EngineSettingsWindowController::shared().window().isVisible());
+    EngineSettingsWindowController::shared().window().close();
 
     choose("Accessibility Settings…");
     EXPECT_EQ(desktop.workspace().openAttempts(),

@@ -83,17 +83,17 @@ TEST_F(EndToEnd, TheTrayMenuShowsItsItemsAndTheCurrentChoices) {
     TrayMenu trayMenu(quillet);
     const std::optional<Menu> menu = trayMenu.open();
     ASSERT_TRUE(menu);
-    EXPECT_EQ(titlesOf(*menu),
-              (QStringList{QStringLiteral("Polish Clipboard Text"),
-                           QStringLiteral("Polish Selected Text (Ctrl+Alt+P)"),
-                           QStringLiteral("Polish & Replace Now (Ctrl+Alt+Shift+P)"),
-                           QStringLiteral("Undo Last Polish (Ctrl+Alt+Z)"), separator,
-                           QStringLiteral("Engine"), QStringLiteral("Default Tone"),
-                           QStringLiteral("Tones…"), QStringLiteral("Shortcuts…"), separator,
-                           QStringLiteral("On-Device Model Status…"),
-                           QStringLiteral("Accessibility Settings…"),
-                           QStringLiteral("Check for Updates…"), separator,
-                           QStringLiteral("Quit Quillet")}));
+    EXPECT_EQ(
+        titlesOf(*menu),
+        (QStringList{
+            QStringLiteral("Polish Clipboard Text"),
+            QStringLiteral("Polish Selected Text (Ctrl+Alt+P)"),
+            QStringLiteral("Polish & Replace Now (Ctrl+Alt+Shift+P)"),
+            QStringLiteral("Undo Last Polish (Ctrl+Alt+Z)"), separator, QStringLiteral("Engine"),
+            QStringLiteral("Default Tone"), QStringLiteral("Tones…"), QStringLiteral("Shortcuts…"),
+            QStringLiteral("Engine Settings…"), separator,
+            QStringLiteral("On-Device Model Status…"), QStringLiteral("Accessibility Settings…"),
+            QStringLiteral("Check for Updates…"), separator, QStringLiteral("Quit Quillet")}));
 
     const std::optional<Menu> engines = trayMenu.openSubmenu(*menu, QStringLiteral("Engine"));
     ASSERT_TRUE(engines);
