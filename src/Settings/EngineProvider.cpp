@@ -5,9 +5,11 @@
 #include "Engine/OpenAICompatibleEngine.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
+#include "Settings/ApiKeyStore.h"
 
-EngineProvider::EngineProvider(Settings& settings, Overrides overrides)
-    : settings(settings), overrides(std::move(overrides)) {}
+EngineProvider::EngineProvider(Settings& settings, Overrides overrides, ApiKeyStore* keys)
+    : settings(settings), overrides(std::move(overrides)),
+      keys(keys ? *keys : ApiKeyStore::shared()) {}
 
 EngineProvider::~EngineProvider() = default;
 
@@ -23,10 +25,9 @@ void EngineProvider::currentEngine(EngineHandler done) const {
         Platform::mainQueue().post([done, ollama = ollamaEngineFactory()] { done(ollama()); });
         return;
     case Settings::EngineChoice::openAICompatible:
-        Platform::mainQueue().post([done, baseURL = settings.openAIBaseURL(),
-                                    model = overrides.model.value_or(settings.openAIModel())] {
-            done(std::make_unique<OpenAICompatibleEngine>(baseURL, model));
-        });
+        // The key's reading answers later, on the main thread.
+        withOpenAIEngine(
+            [done](std::unique_ptr<OpenAICompatibleEngine> engine) { done(std::move(engine)); });
         return;
     case Settings::EngineChoice::automatic:
         FoundationModelsEngine::readAvailability(
@@ -41,17 +42,26 @@ void EngineProvider::currentEngine(EngineHandler done) const {
     }
 }
 
-std::unique_ptr<ModelServer> EngineProvider::modelServer() const {
+bool EngineProvider::hasModelServer() const {
+    return settings.serverBaseURL(engineChoice()).has_value();
+}
+
+void EngineProvider::listModels(std::function<void(ModelServer::Listing)> answer) const {
     switch (engineChoice()) {
     case Settings::EngineChoice::appleOnDevice:
-        return nullptr;
+        Platform::mainQueue().post([answer = std::move(answer)] { answer({}); });
+        return;
     case Settings::EngineChoice::automatic:
     case Settings::EngineChoice::ollama:
-        return ollamaEngineFactory()();
+        ollamaEngineFactory()()->listModels(std::move(answer));
+        return;
     case Settings::EngineChoice::openAICompatible:
-        return openAIEngineFactory()();
+        withOpenAIEngine(
+            [answer = std::move(answer)](std::unique_ptr<OpenAICompatibleEngine> engine) {
+                engine->listModels(answer);
+            });
+        return;
     }
-    Q_UNREACHABLE();
 }
 
 Settings::EngineChoice EngineProvider::engineChoice() const {
@@ -69,10 +79,16 @@ std::function<std::unique_ptr<OllamaEngine>()> EngineProvider::ollamaEngineFacto
     };
 }
 
-std::function<std::unique_ptr<OpenAICompatibleEngine>()>
+std::function<std::unique_ptr<OpenAICompatibleEngine>(const QString& apiKey)>
 EngineProvider::openAIEngineFactory() const {
     return [baseURL = settings.openAIBaseURL(),
-            model = overrides.model.value_or(settings.openAIModel())] {
-        return std::make_unique<OpenAICompatibleEngine>(baseURL, model);
+            model = overrides.model.value_or(settings.openAIModel())](const QString& apiKey) {
+        return std::make_unique<OpenAICompatibleEngine>(baseURL, model, apiKey);
     };
+}
+
+void EngineProvider::withOpenAIEngine(
+    std::function<void(std::unique_ptr<OpenAICompatibleEngine>)> use) const {
+    keys.read(settings.openAIBaseURL(), [use = std::move(use), openAI = openAIEngineFactory()](
+                                            const QString& apiKey) { use(openAI(apiKey)); });
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class ApiKeyStore;
 class OllamaEngine;
 class OpenAICompatibleEngine;
 
@@ -24,7 +25,9 @@ public:
         std::optional<QString> model;
     };
 
-    explicit EngineProvider(Settings& settings, Overrides overrides = {});
+    // The API keys come from `keys`, by default the application's store.
+    explicit EngineProvider(Settings& settings, Overrides overrides = {},
+                            ApiKeyStore* keys = nullptr);
     virtual ~EngineProvider();
 
     // Calls `done` with a fresh engine, always later on the main thread (through the main queue),
@@ -34,17 +37,24 @@ public:
     // so tests can script the server.
     virtual std::unique_ptr<PolishEngine> ollamaEngine() const;
 
-    // The server the chosen engine comes to, for the list of its models: Ollama's for automatic
-    // and ollama; none for the on-device model. Virtual so tests can script the list.
-    virtual std::unique_ptr<ModelServer> modelServer() const;
+    // Whether the chosen engine comes to a server, whose models can be listed: Ollama's for
+    // automatic and ollama, not the on-device model. Virtual so tests can script the list.
+    virtual bool hasModelServer() const;
+    // Lists the models of that server, asked with the key saved for its address; answers later,
+    // on the main thread.
+    virtual void listModels(std::function<void(ModelServer::Listing)> answer) const;
 
 private:
     // Build a server's engine over the address and model stored now.
     std::function<std::unique_ptr<OllamaEngine>()> ollamaEngineFactory() const;
-    std::function<std::unique_ptr<OpenAICompatibleEngine>()> openAIEngineFactory() const;
+    // The OpenAI-compatible engine is built once the key saved for its address has been read.
+    std::function<std::unique_ptr<OpenAICompatibleEngine>(const QString& apiKey)>
+    openAIEngineFactory() const;
+    void withOpenAIEngine(std::function<void(std::unique_ptr<OpenAICompatibleEngine>)> use) const;
 
     Settings::EngineChoice engineChoice() const;
 
     Settings& settings;
     Overrides overrides;
+    ApiKeyStore& keys;
 };

@@ -1,5 +1,6 @@
 #include "Settings/EngineSettingsWindowController.h"
 
+#include "Settings/ApiKeyStore.h"
 #include "Settings/CentredWindow.h"
 #include "Settings/Settings.h"
 
@@ -37,15 +38,18 @@ QString connectedText(qsizetype count) {
 
 EngineSettingsWindowController& EngineSettingsWindowController::shared() {
     // Never destroyed: the window lives as long as the application does.
-    static auto* controller = new EngineSettingsWindowController(Settings::shared());
+    static auto* controller =
+        new EngineSettingsWindowController(Settings::shared(), ApiKeyStore::shared());
     return *controller;
 }
 
-EngineSettingsWindowController::EngineSettingsWindowController(Settings& settings)
-    : settings(settings), provider(settings),
+EngineSettingsWindowController::EngineSettingsWindowController(Settings& settings,
+                                                               ApiKeyStore& keys)
+    : settings(settings), keys(keys), provider(settings, {}, &keys),
       settingsWindow(std::make_unique<QWidget>(nullptr, Qt::Window)),
       engine(new QComboBox(settingsWindow.get())), address(new QLineEdit(settingsWindow.get())),
-      model(new QComboBox(settingsWindow.get())), test(new QPushButton(settingsWindow.get())),
+      model(new QComboBox(settingsWindow.get())), key(new QLineEdit(settingsWindow.get())),
+      keyStatus(new QLabel(settingsWindow.get())), test(new QPushButton(settingsWindow.get())),
       status(new QLabel(settingsWindow.get())) {
     // Titled and closable only: no minimise or maximise button.
     settingsWindow->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -65,14 +69,22 @@ void EngineSettingsWindowController::buildUI() {
     connect(address, &QLineEdit::textEdited, this, [this](const QString& text) {
         settings.setServerBaseURL(settings.engineChoice(), text);
     });
-    // The list is asked for again once the address is complete, not at every keystroke.
-    connect(address, &QLineEdit::editingFinished, this, [this] { listModels(false); });
+    // The list and the key are asked for again once the address is complete, not at every
+    // keystroke.
+    connect(address, &QLineEdit::editingFinished, this, [this] {
+        showStoredKey();
+        listModels(false);
+    });
 
     model->setEditable(true);
     model->setInsertPolicy(QComboBox::NoInsert);
     connect(model, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         settings.setServerModel(settings.engineChoice(), text);
     });
+
+    key->setEchoMode(QLineEdit::Password);
+    connect(key, &QLineEdit::textEdited, this, &EngineSettingsWindowController::saveKey);
+    keyStatus->setWordWrap(true);
 
     test->setText(QStringLiteral("&Test Connection"));
     connect(test, &QPushButton::clicked, this, &EngineSettingsWindowController::testConnection);
@@ -86,6 +98,8 @@ void EngineSettingsWindowController::buildUI() {
     form->addRow(labelFor(engine, QStringLiteral("&Engine:")), engine);
     form->addRow(labelFor(address, QStringLiteral("Server &address:")), address);
     form->addRow(labelFor(model, QStringLiteral("&Model:")), model);
+    form->addRow(labelFor(key, QStringLiteral("API &key:")), key);
+    form->addRow(QString(), keyStatus);
 
     auto* stack = new QVBoxLayout(settingsWindow.get());
     stack->setContentsMargins(margin, margin, margin, margin);
@@ -97,7 +111,8 @@ void EngineSettingsWindowController::buildUI() {
 
     QWidget::setTabOrder(engine, address);
     QWidget::setTabOrder(address, model);
-    QWidget::setTabOrder(model, test);
+    QWidget::setTabOrder(model, key);
+    QWidget::setTabOrder(key, test);
 }
 
 void EngineSettingsWindowController::show() {
@@ -124,6 +139,32 @@ void EngineSettingsWindowController::showStoredSettings() {
                                               : QString());
     test->setEnabled(storedAddress.has_value());
     status->clear();
+    showStoredKey();
+}
+
+void EngineSettingsWindowController::showStoredKey() {
+    const bool takesKey = settings.engineChoice() == Settings::EngineChoice::openAICompatible;
+    key->clear();
+    key->setEnabled(takesKey);
+    keyStatus->clear();
+    if (!takesKey)
+        return;
+    keys.read(address->text(), [self = QPointer(this), asked = ++keyReading,
+                                shownFor = address->text()](const QString& saved) {
+        // Only the newest reading, for the address still shown, and never over the user's typing.
+        if (self && asked == self->keyReading && shownFor == self->address->text() &&
+            self->key->text().isEmpty())
+            self->key->setText(saved);
+    });
+}
+
+void EngineSettingsWindowController::saveKey(const QString& text) {
+    // Typing overtakes any reading still out.
+    ++keyReading;
+    keys.save(address->text(), text, [self = QPointer(this)](bool saved) {
+        if (self)
+            self->keyStatus->setText(saved ? QString() : ApiKeyStore::noKeyringMessage());
+    });
 }
 
 void EngineSettingsWindowController::chooseEngine(int index) {
@@ -139,10 +180,9 @@ void EngineSettingsWindowController::testConnection() {
 }
 
 void EngineSettingsWindowController::listModels(bool report) {
-    const std::unique_ptr<ModelServer> server = provider.modelServer();
-    if (!server)
+    if (!provider.hasModelServer())
         return;
-    server->listModels(
+    provider.listModels(
         [self = QPointer(this), asked = ++listing, report](const ModelServer::Listing& answer) {
             // An answer for an engine or address since changed is of no use.
             if (self && asked == self->listing)

@@ -145,14 +145,14 @@ QAction* MenuBarController::engineMenuItem() {
 QAction* MenuBarController::modelMenuItem(QMenu& parent) {
     auto* models = new QMenu(QStringLiteral("Model"), &parent);
     const Settings::EngineChoice choice = settings.engineChoice();
-    const std::unique_ptr<ModelServer> server = coordinator.engineProviderInstance()->modelServer();
-    if (!server) {
+    const std::shared_ptr<EngineProvider>& provider = coordinator.engineProviderInstance();
+    if (!provider->hasModelServer()) {
         models->menuAction()->setEnabled(false);
         return models->menuAction();
     }
     models->addAction(QStringLiteral("Loading…"))->setEnabled(false);
-    server->listModels([controller = QPointer(this), models = QPointer(models),
-                        choice](const ModelServer::Listing& listing) {
+    provider->listModels([controller = QPointer(this), models = QPointer(models),
+                          choice](const ModelServer::Listing& listing) {
         // The menu may have been rebuilt meanwhile, or the engine changed.
         if (controller && models && controller->settings.engineChoice() == choice)
             controller->showModels(*models, choice, listing);

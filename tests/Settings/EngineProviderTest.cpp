@@ -2,8 +2,10 @@
 #include "Engine/OllamaEngine.h"
 #include "Engine/OpenAICompatibleEngine.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedKeyring.h"
 #include "Platform/Simulated/SimulatedLanguageModel.h"
 #include "Platform/Simulated/SimulatedMainQueue.h"
+#include "Settings/ApiKeyStore.h"
 #include "Settings/Settings.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,28 @@ TEST_F(EngineProviderTest, HandsTheOpenAICompatibleServerItsStoredAddressAndMode
     ASSERT_NE(server, nullptr);
     EXPECT_EQ(server->baseURL(), "http://10.0.0.3:1234/");
     EXPECT_EQ(server->model(), "qwen2.5-7b");
+}
+
+TEST_F(EngineProviderTest, GivesTheOpenAICompatibleEngineOnlyTheKeySavedForItsAddress) {
+    settings.setEngineChoice(Choice::openAICompatible);
+    ApiKeyStore keys;
+    const EngineProvider keyed(settings, {}, &keys);
+    const auto keyOf = [&] {
+        std::unique_ptr<PolishEngine> engine;
+        keyed.currentEngine(
+            [&](std::unique_ptr<PolishEngine> given) { engine = std::move(given); });
+        EXPECT_TRUE(desktop.mainQueue().runUntil([&] { return engine != nullptr; }));
+        return dynamic_cast<const OpenAICompatibleEngine&>(*engine).hasAPIKey();
+    };
+    EXPECT_FALSE(keyOf());
+
+    keys.save("http://127.0.0.1:8080", "sk-local", {});
+    desktop.mainQueue().runUntilIdle();
+    EXPECT_TRUE(keyOf());
+    EXPECT_EQ(desktop.keyring().secrets().value("API key for http://127.0.0.1:8080"), "sk-local");
+
+    settings.setOpenAIBaseURL("https://elsewhere.example");
+    EXPECT_FALSE(keyOf()) << "a key goes to the address it was saved for alone";
 }
 
 TEST_F(EngineProviderTest, TheChosenOnDeviceEngineReportsAMissingModelItself) {

@@ -3,14 +3,18 @@
 
 #include "Settings/EngineSettingsWindowController.h"
 
+#include "Platform/Simulated/SimulatedKeyring.h"
+#include "Settings/ApiKeyStore.h"
 #include "Settings/Settings.h"
 #include "support/EngineOutcome.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,19 +61,29 @@ protected:
                                engineSafetyMs);
     }
 
+    SimulatedKeyring& keyring() { return static_cast<SimulatedKeyring&>(Platform::keyring()); }
+    void type(QLineEdit& field, const QString& text) {
+        field.setFocus();
+        QTest::keyClicks(&field, text);
+    }
+
     Platform::Scope scope{qtMainQueue()};
     LoopbackHttpServer server;
     QTemporaryDir folder;
     QString path = folder.filePath("Quillet.conf");
     Settings settings{path};
-    EngineSettingsWindowController controller{settings};
+    ApiKeyStore keys;
+    EngineSettingsWindowController controller{settings, keys};
 };
 
 TEST_F(EngineSettingsWindowTest, EveryFieldIsNamedForScreenReadersAndReachedByTabInOrder) {
+    // The key field takes the focus only where it is enabled.
+    settings.setEngineChoice(Choice::openAICompatible);
     showAndActivate();
     EXPECT_EQ(controller.window().windowTitle(), "Quillet Engine Settings");
     std::vector<QWidget*> fields{&controller.engineField(), &controller.addressField(),
-                                 &controller.modelField(), &controller.testButton()};
+                                 &controller.modelField(), &controller.keyField(),
+                                 &controller.testButton()};
     // A screen reader reads a field by its name, or by the label it is labelled by.
     std::vector<QString> names;
     std::vector<QString> labels;
@@ -81,8 +95,9 @@ TEST_F(EngineSettingsWindowTest, EveryFieldIsNamedForScreenReadersAndReachedByTa
             labelledBy = label->text(QAccessible::Name);
         labels.push_back(labelledBy);
     }
-    EXPECT_EQ(names, (std::vector<QString>{"Engine", "Server address", "Model", ""}));
-    EXPECT_EQ(labels, (std::vector<QString>{"Engine:", "Server address:", "Model:", ""}));
+    EXPECT_EQ(names, (std::vector<QString>{"Engine", "Server address", "Model", "API key", ""}));
+    EXPECT_EQ(labels,
+              (std::vector<QString>{"Engine:", "Server address:", "Model:", "API key:", ""}));
     EXPECT_EQ(
         QAccessible::queryAccessibleInterface(&controller.testButton())->text(QAccessible::Name),
         "Test Connection");
@@ -173,11 +188,67 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Could not connect to the server at <server>."}),
     [](const testing::TestParamInfo<ConnectionCase>& info) { return info.param.name; });
 
+TEST_F(EngineSettingsWindowTest, KeepsTheKeyInTheKeyringForItsAddressAloneAndNowhereElse) {
+    LogCapture log;
+    settings.setEngineChoice(Choice::openAICompatible);
+    showAndActivate();
+    EXPECT_EQ(controller.keyField().echoMode(), QLineEdit::Password);
+    type(controller.keyField(), "sk-secret");
+    const QString entry = "API key for " + server.baseURL();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyring().secrets().value(entry) == "sk-secret"; },
+                                engineSafetyMs));
+    EXPECT_EQ(controller.keyStatusLabel().text(), "");
+
+    // Asked with the key; a window shown again reads it back.
+    controller.testConnection();
+    ASSERT_TRUE(waitForStatus("Connected: 3 models"));
+    EXPECT_EQ(server.requests().last().headers.value("authorization"), "Bearer sk-secret");
+    controller.window().close();
+    showAndActivate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.keyField().text() == "sk-secret"; },
+                                engineSafetyMs));
+
+    // Another address has a key of its own, none yet.
+    controller.addressField().selectAll();
+    type(controller.addressField(), refusedBaseURL());
+    QTest::keyClick(&controller.addressField(), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(controller.keyField().text(), "");
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("sk-secret"));
+    for (const LoggedLine& line : log.lines())
+        EXPECT_FALSE(line.message.contains("sk-secret")) << line.message.toStdString();
+}
+
+TEST_F(EngineSettingsWindowTest, WithoutAKeyringSaysSoAndKeepsTheKeyForThisSession) {
+    keyring().setRunning(false);
+    settings.setEngineChoice(Choice::openAICompatible);
+    showAndActivate();
+    type(controller.keyField(), "sk-session");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return controller.keyStatusLabel().text() ==
+                   "No keyring is running, so the API key cannot be saved.";
+        },
+        engineSafetyMs));
+    EXPECT_TRUE(keyring().secrets().isEmpty());
+
+    std::optional<QString> sent;
+    EngineProvider(settings, {}, &keys).listModels([&](const ModelServer::Listing&) {
+        sent = server.requests().last().headers.value("authorization");
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent.has_value(); }, engineSafetyMs));
+    EXPECT_EQ(sent, "Bearer sk-session");
+}
+
 TEST_F(EngineSettingsWindowTest, TheOnDeviceModelHasNoServerToSetOrTest) {
     settings.setEngineChoice(Choice::appleOnDevice);
     showAndActivate();
     EXPECT_FALSE(controller.addressField().isEnabled());
     EXPECT_FALSE(controller.modelField().isEnabled());
+    EXPECT_FALSE(controller.keyField().isEnabled());
     EXPECT_FALSE(controller.testButton().isEnabled());
     QTest::qWait(50);
     EXPECT_TRUE(server.requests().isEmpty());

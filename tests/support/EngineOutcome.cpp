@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/QtMainQueue.h"
 #include "Platform/MainQueue.h"
+#include "Platform/Simulated/SimulatedKeyring.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -13,6 +14,7 @@
 PlatformServices qtMainQueue() {
     PlatformServices services;
     services.mainQueue = std::make_unique<QtMainQueue>();
+    services.keyring = std::make_unique<SimulatedKeyring>(*services.mainQueue);
     return services;
 }
 

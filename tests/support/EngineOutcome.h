@@ -10,7 +10,8 @@
 
 #include <optional>
 
-// Services with the real main queue alone, which the engines deliver through.
+// Services with the real main queue, which the engines deliver through, and a keyring in memory
+// that answers through it.
 PlatformServices qtMainQueue();
 
 // Only a hung test waits this long.

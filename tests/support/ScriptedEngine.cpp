@@ -44,15 +44,6 @@ std::unique_ptr<PolishEngine> ScriptedEngineProvider::ollamaEngine() const {
                                             ollamaAvailable);
 }
 
-std::unique_ptr<ModelServer> ScriptedEngineProvider::modelServer() const {
-    if (!servesModels)
-        return nullptr;
-    return std::make_unique<ScriptedModelServer>(listings);
-}
-
-ScriptedModelServer::ScriptedModelServer(std::shared_ptr<ScriptedListings> listings)
-    : listings(std::move(listings)) {}
-
-void ScriptedModelServer::listModels(std::function<void(Listing)> answer) const {
+void ScriptedEngineProvider::listModels(std::function<void(ModelServer::Listing)> answer) const {
     listings->push_back(std::move(answer));
 }

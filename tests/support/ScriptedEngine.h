@@ -35,15 +35,6 @@ private:
 // The answers still owed to the model lists asked for, oldest first.
 using ScriptedListings = std::vector<std::function<void(ModelServer::Listing)>>;
 
-class ScriptedModelServer final : public ModelServer {
-public:
-    explicit ScriptedModelServer(std::shared_ptr<ScriptedListings> listings);
-    void listModels(std::function<void(Listing)> answer) const override;
-
-private:
-    std::shared_ptr<ScriptedListings> listings;
-};
-
 class ScriptedEngineProvider final : public EngineProvider {
 public:
     ScriptedEngineProvider();
@@ -52,8 +43,9 @@ public:
     void currentEngine(EngineHandler done) const override;
     // A ScriptedEngine named "Ollama (local)" that answers `ollamaAvailable` when probed.
     std::unique_ptr<PolishEngine> ollamaEngine() const override;
-    // A ScriptedModelServer, or none when `servesModels` is false.
-    std::unique_ptr<ModelServer> modelServer() const override;
+    // `servesModels`, and a list answered by hand through `listings`.
+    bool hasModelServer() const override { return servesModels; }
+    void listModels(std::function<void(ModelServer::Listing)> answer) const override;
 
     QString engineName = QStringLiteral("Scripted");
     bool ollamaAvailable = true;

@@ -7,6 +7,7 @@
 #include "Platform/Linux/QtMainQueue.h"
 #include "Platform/Linux/QtPasteboard.h"
 #include "Platform/Linux/QtScreens.h"
+#include "Platform/Linux/SecretServiceKeyring.h"
 #include "Platform/Linux/X11HotKeys.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "Platform/Linux/XTestInput.h"
@@ -26,6 +27,7 @@ PlatformServices services() {
     services.workspace = std::make_unique<X11Workspace>();
     services.scripts = std::make_unique<LinuxScriptRunner>();
     services.hotKeys = std::make_unique<X11HotKeys>();
+    services.keyring = std::make_unique<SecretServiceKeyring>();
     return services;
 }
 
