@@ -1,6 +1,7 @@
 #include "e2e/QuilletProcess.h"
 
 #include "Platform/Linux/RealDesktop.h"
+#include "Platform/Linux/SecretServiceKeyring.h"
 #include "e2e/DesktopWindows.h"
 
 #include <QDBusConnection>
@@ -34,20 +35,39 @@ void stop(QProcess& process) {
 } // namespace
 
 QuilletProcess::QuilletProcess(const Reply& reply) {
+    const bool chatAPI = !reply.apiKey.isEmpty();
+    QStringList arguments{
+        QStringLiteral("--reply"),    reply.text,
+        QStringLiteral("--pieces"),   QString::number(reply.pieces),
+        QStringLiteral("--requests"), folder.filePath(QStringLiteral("requests"))};
+    if (chatAPI)
+        arguments << QStringLiteral("--key") << reply.apiKey;
+    else
+        arguments << QStringLiteral("--rate") << QString::number(reply.rate);
     standIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    standIn.start(qEnvironmentVariable("QUILLET_E2E") + QStringLiteral("/ollama-standin"),
-                  {QStringLiteral("--reply"), reply.text, QStringLiteral("--pieces"),
-                   QString::number(reply.pieces), QStringLiteral("--rate"),
-                   QString::number(reply.rate), QStringLiteral("--requests"),
-                   folder.filePath(QStringLiteral("requests"))});
+    standIn.start(qEnvironmentVariable("QUILLET_E2E") + (chatAPI
+                                                             ? QStringLiteral("/chat-api-standin")
+                                                             : QStringLiteral("/ollama-standin")),
+                  arguments);
     waitFor([this] { return standIn.canReadLine(); });
-    const QByteArray port = standIn.readLine().trimmed();
+    const QString baseURL =
+        QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(standIn.readLine().trimmed());
 
     QDir(folder.path()).mkpath(QStringLiteral("config/Quillet"));
     QSettings settings(settingsFile(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("engineChoice"), QStringLiteral("ollama"));
-    settings.setValue(QStringLiteral("ollamaBaseURL"),
-                      QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(port));
+    if (chatAPI) {
+        settings.setValue(QStringLiteral("engineChoice"), QStringLiteral("openAICompatible"));
+        settings.setValue(QStringLiteral("openAIBaseURL"), baseURL);
+        keyring.emplace();
+        std::optional<bool> stored;
+        SecretServiceKeyring().write(QStringLiteral("API key for ") + baseURL, reply.apiKey,
+                                     [&](bool kept) { stored = kept; });
+        if (!keyring->isReady() || !waitFor([&] { return stored.has_value(); }) || !*stored)
+            qWarning("The API key could not be stored in the private keyring");
+    } else {
+        settings.setValue(QStringLiteral("engineChoice"), QStringLiteral("ollama"));
+        settings.setValue(QStringLiteral("ollamaBaseURL"), baseURL);
+    }
     settings.sync();
 
     application.setProcessEnvironment(environment());

@@ -1,14 +1,18 @@
 #pragma once
 // The real `quillet` tray application, started for one end-to-end test with settings of its own
-// that point it at a loopback Ollama stand-in (tests/e2e/ollama-standin) answering with a scripted
-// rewrite. Its log is kept, so a test can wait for a line of it.
+// that point it at a loopback stand-in answering with a scripted rewrite: Ollama's
+// (tests/e2e/ollama-standin), or with an API key that of a chat-API server
+// (tests/e2e/chat-api-standin). Its log is kept, so a test can wait for a line of it.
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "support/PrivateKeyring.h"
+
 #include <chrono>
+#include <optional>
 
 class QuilletProcess {
 public:
@@ -17,6 +21,10 @@ public:
         int pieces = 3;
         // Pieces a second; 0 sends them all at once.
         double rate = 0;
+        // When set, the stand-in speaks the OpenAI-compatible chat API and refuses any request
+        // without this key as a bearer token; the key is stored for the stand-in's address in a
+        // private keyring of the desktop, which the application reads.
+        QString apiKey;
     };
 
     explicit QuilletProcess(const Reply& reply);
@@ -64,6 +72,8 @@ private:
     void readLog();
 
     QTemporaryDir folder;
+    // Outlasts the application, which may read it until it ends.
+    std::optional<PrivateKeyring> keyring;
     QProcess standIn;
     QProcess application;
     QString logged;

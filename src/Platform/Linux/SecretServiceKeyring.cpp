@@ -13,14 +13,14 @@ void SecretServiceKeyring::read(const QString& name,
     auto* job = new QKeychain::ReadPasswordJob(service);
     job->setKey(name);
     // Jobs delete themselves once they have finished.
-    QObject::connect(job, &QKeychain::Job::finished, [answer = std::move(answer)](
-                                                         QKeychain::Job* finished) {
-        const auto* reading = static_cast<QKeychain::ReadPasswordJob*>(finished);
-        if (reading->error() == QKeychain::NoError)
-            answer(reading->textData());
-        else
-            answer(std::nullopt);
-    });
+    QObject::connect(job, &QKeychain::Job::finished,
+                     [answer = std::move(answer)](QKeychain::Job* finished) {
+                         const auto* reading = static_cast<QKeychain::ReadPasswordJob*>(finished);
+                         if (reading->error() == QKeychain::NoError)
+                             answer(reading->textData());
+                         else
+                             answer(std::nullopt);
+                     });
     job->start();
 }
 

@@ -1,8 +1,8 @@
 // The Secret Service keyring against GNOME Keyring on the private desktop's session bus, and with
 // no keyring there at all.
 
-#include "Platform/Linux/QtMainQueue.h"
 #include "Platform/Linux/SecretServiceKeyring.h"
+#include "Platform/Linux/QtMainQueue.h"
 #include "Platform/Platform.h"
 #include "support/PrivateKeyring.h"
 
