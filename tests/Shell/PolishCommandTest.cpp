@@ -69,7 +69,9 @@ protected:
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", config.path());
-        for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        // No display, and no session bus whose keyring could ask the user for a password.
+        for (const char* display :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
             environment.remove(display);
         // A command that aborts its request (an error status) and exits at once can leave the
         // exchange to Qt's network thread, which the leak checker then reports at exit. What a

@@ -97,6 +97,13 @@ TEST_F(EndToEndChatAPI, ReplacesTheSelectionWithARewriteAskedWithTheKeyFromTheKe
     EXPECT_FALSE(quillet.log().contains(key));
 }
 
+TEST_F(EndToEndChatAPI, QuilletPolishAsksWithTheKeyFromTheKeyringToo) {
+    const QuilletProcess::Run run = quillet.polishFromTerminal({}, "i has a apple");
+    EXPECT_EQ(run.status, 0) << run.output.toStdString();
+    EXPECT_EQ(run.output, QStringLiteral("The polished text.\n"));
+    EXPECT_EQ(quillet.requestCount(), 1);
+}
+
 TEST_F(EndToEndHotKeys, AnEditorOutsideAccessibilityGoesThroughCopyAndPaste) {
     EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
     ASSERT_TRUE(waitUntilInFront(*editor));

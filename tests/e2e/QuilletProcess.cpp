@@ -164,3 +164,20 @@ QuilletProcess::Run QuilletProcess::runSecondCopy() const {
     }
     return {second.exitCode(), QString::fromUtf8(second.readAll())};
 }
+
+QuilletProcess::Run QuilletProcess::polishFromTerminal(const QStringList& arguments,
+                                                       const QByteArray& draft) const {
+    QProcess polish;
+    polish.setProcessEnvironment(environment());
+    polish.setProcessChannelMode(QProcess::MergedChannels);
+    polish.start(qEnvironmentVariable("QUILLET_BINARY"),
+                 QStringList{QStringLiteral("polish")} + arguments);
+    polish.write(draft);
+    polish.closeWriteChannel();
+    if (!waitFor([&] { return polish.state() == QProcess::NotRunning; })) {
+        polish.kill();
+        polish.waitForFinished();
+        return {-1, QString::fromUtf8(polish.readAll())};
+    }
+    return {polish.exitCode(), QString::fromUtf8(polish.readAll())};
+}

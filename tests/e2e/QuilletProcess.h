@@ -66,6 +66,9 @@ public:
         QString output;
     };
     Run runSecondCopy() const;
+    // `quillet polish` with `arguments` and `draft` on its standard input, with the same settings
+    // and desktop; its standard output (and error) and exit status.
+    Run polishFromTerminal(const QStringList& arguments, const QByteArray& draft) const;
 
 private:
     QProcessEnvironment environment() const;
