@@ -59,14 +59,18 @@ QuilletProcess::QuilletProcess(const Reply& reply) {
         settings.setValue(QStringLiteral("engineChoice"), QStringLiteral("openAICompatible"));
         settings.setValue(QStringLiteral("openAIBaseURL"), baseURL);
         keyring.emplace();
-        std::optional<bool> stored;
-        SecretServiceKeyring().write(QStringLiteral("API key for ") + baseURL, reply.apiKey,
-                                     [&](bool kept) { stored = kept; });
-        if (!keyring->isReady() || !waitFor([&] { return stored.has_value(); }) || !*stored)
-            qWarning("The API key could not be stored in the private keyring");
+        if (!keyring->isReady())
+            qWarning("The private keyring did not start");
     } else {
         settings.setValue(QStringLiteral("engineChoice"), QStringLiteral("ollama"));
         settings.setValue(QStringLiteral("ollamaBaseURL"), baseURL);
+    }
+    if (chatAPI && reply.keyInKeyring) {
+        std::optional<bool> stored;
+        SecretServiceKeyring().write(QStringLiteral("API key for ") + baseURL, reply.apiKey,
+                                     [&](bool kept) { stored = kept; });
+        if (!waitFor([&] { return stored.has_value(); }) || !*stored)
+            qWarning("The API key could not be stored in the private keyring");
     }
     settings.sync();
 

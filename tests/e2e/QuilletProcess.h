@@ -25,6 +25,8 @@ public:
         // without this key as a bearer token; the key is stored for the stand-in's address in a
         // private keyring of the desktop, which the application reads.
         QString apiKey;
+        // False leaves the keyring empty, for the user to type the key.
+        bool keyInKeyring = true;
     };
 
     explicit QuilletProcess(const Reply& reply);
