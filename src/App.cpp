@@ -7,7 +7,6 @@
 // they were.
 
 #include "Platform/Linux/CommandLineDesktop.h"
-#include "Settings/EngineProvider.h"
 #include "Settings/Settings.h"
 #include "Shell/PolishCommand.h"
 #include "Shell/TriggerCommand.h"
@@ -29,7 +28,7 @@ namespace {
 constexpr int cannotStart = 1;
 
 const char* const helpText = R"(Usage: quillet [--help | --version | --polish | --polish-now]
-       quillet polish [--tone TONE] [--stream]
+       quillet polish [--tone TONE] [--engine ENGINE] [--model MODEL] [--stream]
 
 Quillet polishes the text you have selected in any application. Started without arguments it
 runs in the system tray: select some text and press Ctrl+Alt+P to polish it in a preview, or
@@ -55,8 +54,7 @@ Options:
 int polishFromTerminal(int& argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     Platform::Scope desktop(CommandLineDesktop::services());
-    const EngineProvider provider(Settings::shared());
-    return PolishCommand::run(QCoreApplication::arguments().mid(2), provider, Settings::shared());
+    return PolishCommand::run(QCoreApplication::arguments().mid(2), Settings::shared());
 }
 
 // `--polish` or `--polish-now`, which hand the flow to the running copy; none for other arguments.

@@ -1,16 +1,6 @@
 #include "Engine/NetworkError.h"
 
-#include <QUrl>
-
 namespace {
-
-// "host:port" of the server a request went to, with the scheme's own port when the address
-// names none.
-QString serverAddress(QUrl url) {
-    url.setUserInfo({});
-    url.setPort(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
-    return url.authority();
-}
 
 // The network layer's text for a failure we have no words of our own for. It leaves an unknown
 // reason out by ending with a bare colon ("Decompression failed: "), which is dropped.
@@ -22,6 +12,12 @@ QString reasonIn(const QString& detail) {
 }
 
 } // namespace
+
+QString NetworkError::serverAddress(QUrl url) {
+    url.setUserInfo({});
+    url.setPort(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    return url.authority();
+}
 
 NetworkError::NetworkError(QNetworkReply::NetworkError code, QString detail, QString server)
     : errorCode(code), detail(std::move(detail)), server(std::move(server)) {}

@@ -6,6 +6,7 @@
 #include "Core/Error.h"
 
 #include <QNetworkReply>
+#include <QUrl>
 
 class NetworkError final : public Error {
 public:
@@ -14,6 +15,9 @@ public:
     static ErrorPtr fromReply(const QNetworkReply& reply);
     // A request to `url` that took longer than its owner allows.
     static ErrorPtr timeout(const QUrl& url);
+
+    // "host:port" of the server at `url`, with the scheme's own port when the address names none.
+    static QString serverAddress(QUrl url);
 
     QNetworkReply::NetworkError code() const { return errorCode; }
     QString description() const override;

@@ -1,52 +1,21 @@
 #pragma once
-// Reads the body of a streamed generate answer, in whatever pieces it arrives, into the rewrite so
-// far and the way the answer ended. Bounded whatever the server sends: a line or a rewrite over
-// its cap ends the answer with replyTooLongMessage(), and a body that ends before its "done" line
-// with cutOffMessage().
+// Reads the body of a streamed Ollama generate answer: one JSON chunk a line, each adding a piece
+// of the rewrite, until one says it is done or reports an error. A body that ends before its
+// "done" line ends the answer with cutOffMessage().
 
-#include "Core/Error.h"
+#include "Engine/StreamedReplyReader.h"
 
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QString>
-
-#include <optional>
-
-class OllamaReplyReader {
+class OllamaReplyReader final : public StreamedReplyReader {
 public:
-    // A line of 8 MiB, and a rewrite of 4 MiB as it is held (UTF-16 code units of two bytes). A
-    // rewrite that long, about a million characters, is a thousand times any selection a user
-    // polishes.
-    static constexpr qsizetype longestLine = 8 * 1024 * 1024;
-    static constexpr qsizetype longestRewrite = 4 * 1024 * 1024 / qsizetype(sizeof(char16_t));
+    OllamaReplyReader();
+
     static QString replyTooLongMessage();
     static QString cutOffMessage();
 
-    // Handles every complete line in the bytes read so far; the unfinished rest waits for more.
-    // Nothing is read once the answer has ended.
-    void read(QByteArrayView bytes);
-    // The body is over: a last line may lack its terminator.
-    void endOfBody();
-
-    // The trimmed rewrite so far, when pieces arrived since the last call: one snapshot for all the
-    // pieces of one read, since a consumer would see only the last of them anyway, and a trimmed
-    // copy of the whole text per piece would make a burst cost the square of its length.
-    std::optional<QString> takeSnapshot();
-    // How the answer ended, once it has: a null error for a rewrite that ended normally, else the
-    // error that ended it.
-    const std::optional<ErrorPtr>& end() const { return ending; }
-
 private:
-    // Returns false once the line has ended the answer.
-    bool handleLine(QByteArrayView line);
-    void endWith(ErrorPtr error) { ending = std::move(error); }
-    void finish();
-
-    QString text;
-    // Pieces appended since the last snapshot.
-    bool unpublished = false;
-    // The bytes of the line still arriving, and how far they were searched for its end.
-    QByteArray pending;
-    qsizetype scanFrom = 0;
-    std::optional<ErrorPtr> ending;
+    // The carriage return of a CRLF terminator is JSON whitespace, so it needs no removing.
+    bool handleRecord(QByteArrayView line) override;
+    // Ollama always closes an answer with a "done" line, so a body that ends before it was cut
+    // off: its text is not the whole rewrite.
+    void endedWithoutClosingLine() override;
 };

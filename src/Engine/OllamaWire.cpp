@@ -1,5 +1,7 @@
 #include "Engine/OllamaWire.h"
 
+#include "Engine/ModelList.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -49,6 +51,10 @@ std::optional<GenerateChunk> decodeChunk(QByteArrayView line) {
     else if (!isAbsent(error))
         return std::nullopt;
     return chunk;
+}
+
+std::optional<QStringList> decodeModels(const QByteArray& body) {
+    return ModelList::names(body, QLatin1String("models"), QLatin1String("name"));
 }
 
 } // namespace OllamaWire

@@ -1,10 +1,11 @@
 #pragma once
 // The records exchanged with an Ollama server: the body of a generate request and one line of its
-// streamed answer.
+// streamed answer, and the list of its models.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,5 +26,9 @@ QByteArray encodeRequest(const QString& model, const QString& prompt, const QStr
 // where present, are strings and whose "done" is a boolean (null reads as absent); anything else is
 // no chunk. Invalid UTF-8 is no chunk either: the JSON reader rejects it.
 std::optional<GenerateChunk> decodeChunk(QByteArrayView line);
+
+// The model names of a tags answer: an object whose "models" is an array; an entry without a
+// string "name" is left out.
+std::optional<QStringList> decodeModels(const QByteArray& body);
 
 } // namespace OllamaWire

@@ -3,6 +3,7 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Alerts.h"
 #include "Platform/HotKeys.h"
+#include "Platform/Keyring.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Pasteboard.h"
@@ -65,6 +66,9 @@ HotKeys& hotKeys() {
 }
 Alerts& alerts() {
     return require(services().alerts);
+}
+Keyring& keyring() {
+    return require(services().keyring);
 }
 
 Scope::Scope(PlatformServices services) : installed(std::move(services)), previous(current) {

@@ -14,6 +14,7 @@ class LanguageModel;
 class Screens;
 class HotKeys;
 class Alerts;
+class Keyring;
 
 struct PlatformServices {
     std::unique_ptr<MainQueue> mainQueue;
@@ -26,6 +27,7 @@ struct PlatformServices {
     std::unique_ptr<Screens> screens;
     std::unique_ptr<HotKeys> hotKeys;
     std::unique_ptr<Alerts> alerts;
+    std::unique_ptr<Keyring> keyring;
 
     PlatformServices();
     PlatformServices(PlatformServices&&) noexcept;
@@ -47,6 +49,7 @@ LanguageModel& languageModel();
 Screens& screens();
 HotKeys& hotKeys();
 Alerts& alerts();
+Keyring& keyring();
 
 // Installs a set of services for the lifetime of the scope and puts back the previous set after.
 class Scope {

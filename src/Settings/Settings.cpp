@@ -2,6 +2,7 @@
 
 #include "Core/NotificationCenter.h"
 #include "Engine/OllamaEngine.h"
+#include "Engine/OpenAICompatibleEngine.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -19,6 +20,8 @@ const QString engineChoiceKey = QStringLiteral("engineChoice");
 const QString defaultToneKey = QStringLiteral("defaultTone");
 const QString ollamaBaseURLKey = QStringLiteral("ollamaBaseURL");
 const QString ollamaModelKey = QStringLiteral("ollamaModel");
+const QString openAIBaseURLKey = QStringLiteral("openAIBaseURL");
+const QString openAIModelKey = QStringLiteral("openAIModel");
 const QString customTonesGroup = QStringLiteral("CustomTones");
 const QString nameKey = QStringLiteral("name");
 const QString instructionKey = QStringLiteral("instruction");
@@ -116,6 +119,22 @@ QString Settings::rawValue(EngineChoice choice) {
         return QStringLiteral("appleOnDevice");
     case EngineChoice::ollama:
         return QStringLiteral("ollama");
+    case EngineChoice::openAICompatible:
+        return QStringLiteral("openAICompatible");
+    }
+    Q_UNREACHABLE();
+}
+
+QString Settings::title(EngineChoice choice) {
+    switch (choice) {
+    case EngineChoice::automatic:
+        return QStringLiteral("Automatic");
+    case EngineChoice::appleOnDevice:
+        return QStringLiteral("Apple On-Device");
+    case EngineChoice::ollama:
+        return QStringLiteral("Ollama (local)");
+    case EngineChoice::openAICompatible:
+        return QStringLiteral("OpenAI-compatible server");
     }
     Q_UNREACHABLE();
 }
@@ -211,8 +230,32 @@ QString Settings::ollamaBaseURL() const {
     return string(ollamaBaseURLKey, OllamaEngine::defaultBaseURL());
 }
 
+void Settings::setOllamaBaseURL(const QString& address) {
+    setString(ollamaBaseURLKey, address);
+}
+
 QString Settings::ollamaModel() const {
     return string(ollamaModelKey, OllamaEngine::defaultModel());
+}
+
+void Settings::setOllamaModel(const QString& model) {
+    setString(ollamaModelKey, model);
+}
+
+QString Settings::openAIBaseURL() const {
+    return string(openAIBaseURLKey, OpenAICompatibleEngine::defaultBaseURL());
+}
+
+void Settings::setOpenAIBaseURL(const QString& address) {
+    setString(openAIBaseURLKey, address);
+}
+
+QString Settings::openAIModel() const {
+    return string(openAIModelKey, {});
+}
+
+void Settings::setOpenAIModel(const QString& model) {
+    setString(openAIModelKey, model);
 }
 
 bool Settings::showChanges() const {
@@ -221,6 +264,46 @@ bool Settings::showChanges() const {
 
 void Settings::setShowChanges(bool shown) {
     setString(showChangesKey, shown ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+std::optional<QString> Settings::serverBaseURL(EngineChoice choice) const {
+    switch (choice) {
+    case EngineChoice::appleOnDevice:
+        return std::nullopt;
+    case EngineChoice::automatic:
+    case EngineChoice::ollama:
+        return ollamaBaseURL();
+    case EngineChoice::openAICompatible:
+        return openAIBaseURL();
+    }
+    Q_UNREACHABLE();
+}
+
+void Settings::setServerBaseURL(EngineChoice choice, const QString& address) {
+    if (choice == EngineChoice::openAICompatible)
+        setOpenAIBaseURL(address);
+    else if (choice != EngineChoice::appleOnDevice)
+        setOllamaBaseURL(address);
+}
+
+std::optional<QString> Settings::serverModel(EngineChoice choice) const {
+    switch (choice) {
+    case EngineChoice::appleOnDevice:
+        return std::nullopt;
+    case EngineChoice::automatic:
+    case EngineChoice::ollama:
+        return ollamaModel();
+    case EngineChoice::openAICompatible:
+        return openAIModel();
+    }
+    Q_UNREACHABLE();
+}
+
+void Settings::setServerModel(EngineChoice choice, const QString& model) {
+    if (choice == EngineChoice::openAICompatible)
+        setOpenAIModel(model);
+    else if (choice != EngineChoice::appleOnDevice)
+        setOllamaModel(model);
 }
 
 KeyboardShortcut Settings::selectionShortcut() const {

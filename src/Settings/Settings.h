@@ -1,7 +1,8 @@
 #pragma once
-// The persisted configuration: engine, default tone, the Ollama server's address and model, and the
-// three global shortcuts. A thin typed layer over the user-defaults store that caches nothing, so
-// every read sees the latest stored value, including one written by another process.
+// The persisted configuration: engine, default tone, the address and model of the Ollama server and
+// of the OpenAI-compatible one, and the three global shortcuts. A thin typed layer over the
+// user-defaults store that caches nothing, so every read sees the latest stored value, including
+// one written by another process.
 
 #include "Core/KeyboardShortcut.h"
 #include "Engine/Tone.h"
@@ -18,10 +19,11 @@ class QSettings;
 class Settings {
 public:
     // The stored form of each case is its name; `automatic` is stored as "auto".
-    enum class EngineChoice { automatic, appleOnDevice, ollama };
+    enum class EngineChoice { automatic, appleOnDevice, ollama, openAICompatible };
     // Every choice, in the order menus list them.
-    static constexpr std::array<EngineChoice, 3> allEngineChoices{
-        EngineChoice::automatic, EngineChoice::appleOnDevice, EngineChoice::ollama};
+    static constexpr std::array<EngineChoice, 4> allEngineChoices{
+        EngineChoice::automatic, EngineChoice::appleOnDevice, EngineChoice::ollama,
+        EngineChoice::openAICompatible};
 
     // Posted on the default notification center after each shortcut write.
     static inline const QString shortcutsChanged = QStringLiteral("QuilletShortcutsChanged");
@@ -63,13 +65,27 @@ public:
     std::vector<Tone> tones() const;
     // The tone of all tones whose raw value is `raw`.
     std::optional<Tone> tone(const QString& raw) const;
-    // Set only from outside the application; a stored string is taken as it is, even when empty.
+    // A stored string is taken as it is, even when empty.
     QString ollamaBaseURL() const;
+    void setOllamaBaseURL(const QString& address);
     QString ollamaModel() const;
+    void setOllamaModel(const QString& model);
+    QString openAIBaseURL() const;
+    void setOpenAIBaseURL(const QString& address);
+    // Empty by default: the first model the server lists.
+    QString openAIModel() const;
+    void setOpenAIModel(const QString& model);
 
     // Whether the preview marks what a rewrite changed; on unless stored "false".
     bool showChanges() const;
     void setShowChanges(bool shown);
+
+    // The address and model of the server the engine `choice` comes to: Ollama's for automatic and
+    // ollama, the OpenAI-compatible server's for openAICompatible; none for the on-device model.
+    std::optional<QString> serverBaseURL(EngineChoice choice) const;
+    void setServerBaseURL(EngineChoice choice, const QString& address);
+    std::optional<QString> serverModel(EngineChoice choice) const;
+    void setServerModel(EngineChoice choice, const QString& model);
 
     KeyboardShortcut selectionShortcut() const;
     void setSelectionShortcut(const KeyboardShortcut& shortcut);
@@ -79,6 +95,8 @@ public:
     void setUndoShortcut(const KeyboardShortcut& shortcut);
 
     static QString rawValue(EngineChoice choice);
+    // The choice as menus and windows name it.
+    static QString title(EngineChoice choice);
     // Exact, case-sensitive match of a raw value; anything else is no choice.
     static std::optional<EngineChoice> engineChoiceFromRawValue(const QString& raw);
 

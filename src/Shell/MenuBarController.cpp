@@ -6,6 +6,8 @@
 #include "Platform/MainQueue.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Platform.h"
+#include "Settings/EngineProvider.h"
+#include "Settings/EngineSettingsWindowController.h"
 #include "Settings/PreferencesWindowController.h"
 #include "Settings/Settings.h"
 #include "Settings/TonesWindowController.h"
@@ -25,18 +27,6 @@ namespace {
 
 const QString idleDescription = QStringLiteral("Quillet");
 const QString busyDescription = QStringLiteral("Quillet (working)");
-
-QString engineTitle(Settings::EngineChoice choice) {
-    switch (choice) {
-    case Settings::EngineChoice::automatic:
-        return QStringLiteral("Automatic");
-    case Settings::EngineChoice::appleOnDevice:
-        return QStringLiteral("Apple On-Device");
-    case Settings::EngineChoice::ollama:
-        return QStringLiteral("Ollama (local)");
-    }
-    Q_UNREACHABLE();
-}
 
 // Qt reads a lone "&" in an item's text as the mark of its access key; the titles mean the
 // character itself.
@@ -122,6 +112,7 @@ void MenuBarController::menuNeedsUpdate() {
     trayMenu.addAction(toneMenuItem());
     addItem(QStringLiteral("Tones…"), &MenuBarController::openTones);
     addItem(QStringLiteral("Shortcuts…"), &MenuBarController::openShortcuts);
+    addItem(QStringLiteral("Engine Settings…"), &MenuBarController::openEngineSettings);
     trayMenu.addSeparator();
     addItem(QStringLiteral("On-Device Model Status…"), &MenuBarController::showModelStatus);
     addItem(QStringLiteral("Accessibility Settings…"), &MenuBarController::openAccessibility);
@@ -147,9 +138,52 @@ QAction* MenuBarController::addItem(const QString& title, void (MenuBarControlle
 }
 
 QAction* MenuBarController::engineMenuItem() {
-    return choiceMenuItem(trayMenu, QStringLiteral("Engine"), Settings::allEngineChoices,
-                          settings.engineChoice(), engineTitle, Settings::rawValue,
-                          [this](const QAction& item) { selectEngine(item); });
+    QAction* engines = choiceMenuItem(
+        trayMenu, QStringLiteral("Engine"), Settings::allEngineChoices, settings.engineChoice(),
+        Settings::title, Settings::rawValue, [this](const QAction& item) { selectEngine(item); });
+    engines->menu()->addSeparator();
+    engines->menu()->addAction(modelMenuItem(*engines->menu()));
+    return engines;
+}
+
+QAction* MenuBarController::modelMenuItem(QMenu& parent) {
+    auto* models = new QMenu(QStringLiteral("Model"), &parent);
+    const Settings::EngineChoice choice = settings.engineChoice();
+    const std::shared_ptr<EngineProvider>& provider = coordinator.engineProviderInstance();
+    if (!provider->hasModelServer()) {
+        models->menuAction()->setEnabled(false);
+        return models->menuAction();
+    }
+    models->addAction(QStringLiteral("Loading…"))->setEnabled(false);
+    provider->listModels([controller = QPointer(this), models = QPointer(models),
+                          choice](const ModelServer::Listing& listing) {
+        // The menu may have been rebuilt meanwhile, or the engine changed.
+        if (controller && models && controller->settings.engineChoice() == choice)
+            controller->showModels(*models, choice, listing);
+    });
+    return models->menuAction();
+}
+
+void MenuBarController::showModels(QMenu& models, Settings::EngineChoice choice,
+                                   const ModelServer::Listing& listing) {
+    models.clear();
+    if (listing.error || listing.models.isEmpty()) {
+        const QString reason = listing.error ? userFacingMessage(*listing.error).value_or(QString())
+                                             : QStringLiteral("The server lists no models.");
+        models.addAction(menuText(reason))->setEnabled(false);
+        return;
+    }
+    // An empty stored model is the server's first.
+    const QString stored = settings.serverModel(choice).value_or(QString());
+    const QString current = stored.isEmpty() ? listing.models.first() : stored;
+    for (const QString& name : listing.models) {
+        QAction* item = models.addAction(menuText(name));
+        item->setData(name);
+        item->setCheckable(true);
+        item->setChecked(name == current);
+        connect(item, &QAction::triggered, this,
+                [this, choice, name] { settings.setServerModel(choice, name); });
+    }
 }
 
 QAction* MenuBarController::toneMenuItem() {
@@ -186,6 +220,10 @@ void MenuBarController::openShortcuts() {
 
 void MenuBarController::openTones() {
     TonesWindowController::shared().show();
+}
+
+void MenuBarController::openEngineSettings() {
+    EngineSettingsWindowController::shared().show();
 }
 
 void MenuBarController::openAccessibility() {

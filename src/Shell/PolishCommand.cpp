@@ -16,6 +16,12 @@ constexpr int success = 0;
 constexpr int rewriteFailed = 1;
 constexpr int wrongUsage = 2;
 
+// "a, b or c"
+QString inWords(QStringList names) {
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
 // "fixGrammar, professional, friendly or concise", then the custom tones' names, quoted where
 // the shell would split them.
 QString toneChoices(const Settings& settings) {
@@ -24,32 +30,46 @@ QString toneChoices(const Settings& settings) {
         const QString name = Tones::rawValue(tone);
         names << (name.contains(u' ') ? u'"' + name + u'"' : name);
     }
-    const QString last = names.takeLast();
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    return inWords(names);
+}
+
+// "auto, appleOnDevice, ollama or openAICompatible"
+QString engineChoices() {
+    QStringList names;
+    for (Settings::EngineChoice choice : Settings::allEngineChoices)
+        names << Settings::rawValue(choice);
+    return inWords(names);
 }
 
 QString helpText(const Settings& settings) {
-    return QStringLiteral(R"(Usage: quillet polish [--tone TONE] [--stream]
+    return QStringLiteral(
+               R"(Usage: quillet polish [--tone TONE] [--engine ENGINE] [--model MODEL] [--stream]
 
 Reads a draft from standard input, rewrites it with the engine chosen in Quillet's settings and
 prints the rewrite, cleaned and trimmed, to standard output followed by a line break.
 
 Options:
-  --tone TONE   %1
-                (default: the default tone of the settings; custom tones by their names)
-  --stream      also print each snapshot of the rewrite as it arrives: one line per snapshot,
-                the whole cleaned rewrite so far as a JSON string (so line breaks in it are
-                written as \n); then an empty line, then the final rewrite as without --stream
-  -h, --help    show this help
+  --tone TONE       %1
+                    (default: the default tone of the settings; custom tones by their names)
+  --engine ENGINE   %2
+                    for this run (default: the engine of the settings)
+  --model MODEL     the model of the Ollama or OpenAI-compatible server for this run
+                    (default: the server's model in the settings)
+  --stream          also print each snapshot of the rewrite as it arrives: one line per
+                    snapshot, the whole cleaned rewrite so far as a JSON string (so line breaks
+                    in it are written as \n); then an empty line, then the final rewrite as
+                    without --stream
+  -h, --help        show this help
 
-The draft is trimmed of surrounding whitespace and blank lines first. The engine, the Ollama
-address and the model come from Quillet's settings file ($XDG_CONFIG_HOME/Quillet/Quillet.conf,
-by default ~/.config/Quillet/Quillet.conf). The command needs no display and shows no window.
+The draft is trimmed of surrounding whitespace and blank lines first. The engine, the servers'
+addresses and models come from Quillet's settings file ($XDG_CONFIG_HOME/Quillet/Quillet.conf,
+by default ~/.config/Quillet/Quillet.conf), and an OpenAI-compatible server's API key from the
+desktop's keyring. The command needs no display and shows no window.
 
 Exit status: 0 when the rewrite was printed; 1 when the engine failed or returned no text, with
 the reason the app would show on standard error; 2 for an empty draft or wrong arguments.
 )")
-        .arg(toneChoices(settings));
+        .arg(toneChoices(settings), engineChoices());
 }
 
 // Standard output and standard error, written through at once so a reader sees each snapshot
@@ -109,13 +129,15 @@ QString readDraft() {
 
 namespace PolishCommand {
 
-int run(const QStringList& arguments, const EngineProvider& provider, const Settings& settings) {
+int run(const QStringList& arguments, Settings& settings) {
     Terminal terminal;
     QCommandLineParser parser;
     const QCommandLineOption toneOption(QStringLiteral("tone"), {}, QStringLiteral("TONE"));
+    const QCommandLineOption engineOption(QStringLiteral("engine"), {}, QStringLiteral("ENGINE"));
+    const QCommandLineOption modelOption(QStringLiteral("model"), {}, QStringLiteral("MODEL"));
     const QCommandLineOption streamOption(QStringLiteral("stream"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({toneOption, streamOption, helpOption});
+    parser.addOptions({toneOption, engineOption, modelOption, streamOption, helpOption});
 
     if (!parser.parse(QStringList{QStringLiteral("quillet polish")} + arguments))
         return terminal.usageError(parseProblem(parser));
@@ -134,6 +156,21 @@ int run(const QStringList& arguments, const EngineProvider& provider, const Sett
                                            .arg(parser.value(toneOption), toneChoices(settings)));
         tone = *chosen;
     }
+    EngineProvider::Overrides overrides;
+    if (parser.isSet(engineOption)) {
+        overrides.engine = Settings::engineChoiceFromRawValue(parser.value(engineOption));
+        if (!overrides.engine)
+            return terminal.usageError(QStringLiteral("Unknown engine '%1'. Choose %2.")
+                                           .arg(parser.value(engineOption), engineChoices()));
+    }
+    if (parser.isSet(modelOption)) {
+        if (overrides.engine.value_or(settings.engineChoice()) ==
+            Settings::EngineChoice::appleOnDevice)
+            return terminal.usageError(
+                QStringLiteral("The on-device model has no models to choose from."));
+        overrides.model = parser.value(modelOption);
+    }
+    const EngineProvider provider(settings, overrides);
     const bool streaming = parser.isSet(streamOption);
 
     const QString draft = readDraft();

@@ -4,13 +4,13 @@
 
 #include <QStringList>
 
-class EngineProvider;
 class Settings;
 
 namespace PolishCommand {
 
 // Runs the command with the arguments that follow "polish", serving the main loop until the
-// rewrite has ended, and returns the process's exit status.
-int run(const QStringList& arguments, const EngineProvider& provider, const Settings& settings);
+// rewrite has ended, and returns the process's exit status. The engine is the one the settings
+// choose, unless the arguments choose another for this run.
+int run(const QStringList& arguments, Settings& settings);
 
 } // namespace PolishCommand

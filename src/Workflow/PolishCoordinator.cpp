@@ -197,8 +197,9 @@ void PolishCoordinator::startWhenEngineReady(Flow flow, const QString& text) {
 
 void PolishCoordinator::ensureEngineReady(std::function<void(bool)> done) {
     const Settings::EngineChoice choice = settings.engineChoice();
-    // Ollama reports its own failures while streaming.
-    if (choice == Settings::EngineChoice::ollama) {
+    // The servers report their own failures while streaming.
+    if (choice == Settings::EngineChoice::ollama ||
+        choice == Settings::EngineChoice::openAICompatible) {
         done(true);
         return;
     }

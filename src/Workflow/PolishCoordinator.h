@@ -66,6 +66,10 @@ public:
     // The preview panel shown now, if any.
     OverlayPanel* previewPanel() const { return overlay.panel(); }
 
+    // The provider of every engine the flows use, built on first use; the tray menu lists its
+    // server's models.
+    const std::shared_ptr<EngineProvider>& engineProviderInstance();
+
 private:
     struct InstantRun;
     enum class Flow { preview, instant };
@@ -96,7 +100,6 @@ private:
     void leaveOnClipboard(const QString& text);
     void reportBusy(bool busy);
     const std::shared_ptr<TextReplace>& replacerInstance();
-    const std::shared_ptr<EngineProvider>& engineProviderInstance();
 
     Settings& settings;
     TextCapture capture;

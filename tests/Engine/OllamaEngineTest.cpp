@@ -1,9 +1,9 @@
 #include "Engine/OllamaEngine.h"
 #include "Engine/OllamaReplyReader.h"
 #include "Engine/PromptBuilder.h"
-#include "Platform/Linux/QtMainQueue.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
+#include "support/EngineOutcome.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Snapshots.h"
 
@@ -27,65 +27,10 @@ namespace {
 // Short enough that the timeout cases take a fraction of a second, long enough that a loaded
 // machine still sees the steady cases as steady.
 const OllamaEngine::Timeouts shortTimeouts{300ms, 500ms};
-// Only a hung test waits this long; a loaded machine running the sanitized build may be slow.
-constexpr int safetyMs = 120000;
-
-PlatformServices qtMainQueue() {
-    PlatformServices services;
-    services.mainQueue = std::make_unique<QtMainQueue>();
-    return services;
-}
-
-// What a consumer received from one stream.
-struct Outcome {
-    QStringList elements;
-    bool ended = false;
-    std::optional<QString> error; // the user's text for an error end; none for a normal end
-
-    explicit Outcome(EngineStream& stream) {
-        QObject::connect(&stream, &EngineStream::element,
-                         [this](const QString& snapshot) { elements << snapshot; });
-        QObject::connect(&stream, &EngineStream::finished, [this] { ended = true; });
-        QObject::connect(&stream, &EngineStream::failed, [this](const ErrorPtr& failure) {
-            ended = true;
-            error = userFacingMessage(*failure).value_or("<cancellation>");
-        });
-    }
-    bool waitForEnd() {
-        return QTest::qWaitFor([this] { return ended; }, safetyMs);
-    }
-};
-
-std::optional<bool> probe(const OllamaEngine& engine) {
-    std::optional<bool> answer;
-    engine.isAvailable([&](bool available) { answer = available; });
-    // No answer in time stays empty, which fails the comparison of the caller.
-    std::ignore = QTest::qWaitFor([&] { return answer.has_value(); }, safetyMs);
-    return answer;
-}
+constexpr int safetyMs = engineSafetyMs;
 
 QByteArray line(const QByteArray& json) {
     return json + "\n";
-}
-
-// A chunked answer that stops short of its end and stays open and silent.
-Response heldOpen(int status, const QList<QByteArray>& pieces) {
-    Response response = Response::chunked(status, pieces);
-    response.writes.removeLast();
-    response.ending = Response::Ending::hold;
-    return response;
-}
-
-QString refusedBaseURL() {
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
-}
-
-std::optional<QString> withServer(std::optional<QString> error, const QString& baseURL) {
-    if (error)
-        error->replace("<server>", QUrl(baseURL).authority());
-    return error;
 }
 
 TEST(OllamaEngineTimeouts, DefaultToTwoSecondsForTheProbeAndAMinuteForAGeneration) {
@@ -149,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"", "Hi", "Hi there"},
                  std::nullopt},
         BodyCase{"DoneStopsReadingAnOpenAnswer",
-                 heldOpen(200, {line(R"({"response":"A"})") + line(R"({"done":true})") +
-                                    line(R"({"response":"B"})"),
-                                line(R"({"response":"C"})")}),
+                 Response::heldOpen(200, {line(R"({"response":"A"})") + line(R"({"done":true})") +
+                                              line(R"({"response":"B"})"),
+                                          line(R"({"response":"C"})")}),
                  {"A"},
                  std::nullopt},
         BodyCase{"DoneLineWithoutTerminator",
@@ -213,12 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                  }(),
                  {"Hel"},
                  "The network connection was lost."},
-        BodyCase{"ErrorLineAfterText",
-                 heldOpen(200, {line(R"({"response":"Hel"})"), line(R"({"response":"lo"})"),
-                                line(R"({"error":"model \"llama3.2\" not found"})"),
-                                line(R"({"response":" more"})")}),
-                 {"Hel", "Hello"},
-                 R"(Ollama reported an error: "model "llama3.2" not found")"},
+        BodyCase{
+            "ErrorLineAfterText",
+            Response::heldOpen(200, {line(R"({"response":"Hel"})"), line(R"({"response":"lo"})"),
+                                     line(R"({"error":"model \"llama3.2\" not found"})"),
+                                     line(R"({"response":" more"})")}),
+            {"Hel", "Hello"},
+            R"(Ollama reported an error: "model "llama3.2" not found")"},
         BodyCase{"ErrorLineFirst",
                  Response::chunked(200, {line(R"({"error":"out of memory"})")}),
                  {},
@@ -236,8 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "The local model request failed (HTTP 500)."},
         BodyCase{"SilentServer", Response::silence(), {}, timedOut},
-        BodyCase{
-            "SilentAfterText", heldOpen(200, {line(R"({"response":"Hel"})")}), {"Hel"}, timedOut},
+        BodyCase{"SilentAfterText",
+                 Response::heldOpen(200, {line(R"({"response":"Hel"})")}),
+                 {"Hel"},
+                 timedOut},
         BodyCase{"SlowButSteadyOutlastsTheIdleTimeout",
                  // Pieces 100 ms apart, well inside the idle timeout, for twice as long as it.
                  Response::chunked(200,
@@ -314,15 +262,17 @@ TEST_P(OllamaReplyTooLong, EndsWithTheTooLongErrorAfterTheElementsShown) {
 INSTANTIATE_TEST_SUITE_P(
     , OllamaReplyTooLong,
     testing::Values(
-        CapCase{"Rewrite",
-                heldOpen(200, {firstPiece, linesPastTheRewriteCap(), line(R"({"response":"y"})")})},
+        CapCase{"Rewrite", Response::heldOpen(200, {firstPiece, linesPastTheRewriteCap(),
+                                                    line(R"({"response":"y"})")})},
         CapCase{"UnfinishedLine",
-                heldOpen(200, {firstPiece, R"({"response":")" +
-                                               QByteArray(OllamaReplyReader::longestLine, 'y')})},
+                Response::heldOpen(200, {firstPiece,
+                                         R"({"response":")" +
+                                             QByteArray(OllamaReplyReader::longestLine, 'y')})},
         CapCase{"CompleteLine",
-                heldOpen(200, {firstPiece,
-                               line(R"({"response":")" +
-                                    QByteArray(OllamaReplyReader::longestLine, 'y') + "\"}")})}),
+                Response::heldOpen(200, {firstPiece,
+                                         line(R"({"response":")" +
+                                              QByteArray(OllamaReplyReader::longestLine, 'y') +
+                                              "\"}")})}),
     [](const testing::TestParamInfo<CapCase>& info) { return info.param.name; });
 
 TEST_F(OllamaEngineTest, SendsOneStreamedGenerateRequest) {
@@ -393,7 +343,7 @@ TEST_P(OllamaConsumerStops, RightAwayDeliversNothing) {
 }
 
 TEST_P(OllamaConsumerStops, MidAnswerClosesTheConnection) {
-    server.respondWith(heldOpen(200, {line(R"({"response":"Hel"})")}));
+    server.respondWith(Response::heldOpen(200, {line(R"({"response":"Hel"})")}));
     auto stream = engine().stream("draft", Tone::fixGrammar);
     Outcome outcome(*stream);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !outcome.elements.isEmpty(); }, safetyMs));
@@ -441,6 +391,23 @@ INSTANTIATE_TEST_SUITE_P(
                               false},
                     ProbeCase{"NotHttp", Response{{Write{{}, "SSH-2.0-OpenSSH_9.2\r\n"}}}, false}),
     [](const testing::TestParamInfo<ProbeCase>& info) { return info.param.name; });
+
+TEST_F(OllamaEngineTest, ListsTheNamesOfItsTagsAndSaysWhyWhenItCannot) {
+    server.respondWith(Response::untilClose(
+        200,
+        {R"({"models":[{"name":"llama3.2:latest","size":1},{"model":"x"},{"name":"qwen"}]})"}));
+    auto listed = listedModels(engine());
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->models, (QStringList{"llama3.2:latest", "qwen"}));
+    EXPECT_EQ(listed->error, std::nullopt);
+    EXPECT_EQ(server.requests().value(0).path, "/api/tags");
+
+    server.respondWith(Response::untilClose(500, {}));
+    listed = listedModels(engine());
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->error, "The local model request failed (HTTP 500).");
+    EXPECT_EQ(listedModels(OllamaEngine("", "llama3.2"))->error, "Invalid Ollama URL.");
+}
 
 struct AddressCase {
     const char* name;

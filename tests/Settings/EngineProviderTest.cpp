@@ -1,8 +1,11 @@
 #include "Settings/EngineProvider.h"
 #include "Engine/OllamaEngine.h"
+#include "Engine/OpenAICompatibleEngine.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedKeyring.h"
 #include "Platform/Simulated/SimulatedLanguageModel.h"
 #include "Platform/Simulated/SimulatedMainQueue.h"
+#include "Settings/ApiKeyStore.h"
 #include "Settings/Settings.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +58,8 @@ TEST_F(EngineProviderTest, FollowsTheEngineChoiceAndTheModelsAvailabilityAtEachC
         {Choice::automatic, std::nullopt, "Apple On-Device"},
         {Choice::appleOnDevice, Reason::deviceNotEligible, "Apple On-Device"},
         {Choice::ollama, std::nullopt, "Ollama (local)"},
+        {Choice::openAICompatible, std::nullopt, "OpenAI-compatible server"},
+        {Choice::openAICompatible, Reason::deviceNotEligible, "OpenAI-compatible server"},
     };
     for (const Case& c : cases) {
         if (c.choice)
@@ -93,6 +98,45 @@ TEST_F(EngineProviderTest, HandsOllamaTheStoredAddressAndModelUnchanged) {
     ollama = dynamic_cast<const OllamaEngine*>(probed.get());
     ASSERT_NE(ollama, nullptr);
     EXPECT_EQ(ollama->baseURL(), "");
+}
+
+TEST_F(EngineProviderTest, HandsTheOpenAICompatibleServerItsStoredAddressAndModel) {
+    settings.setEngineChoice(Choice::openAICompatible);
+    const auto defaults = currentEngine();
+    const auto* server = dynamic_cast<const OpenAICompatibleEngine*>(defaults.get());
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->baseURL(), "http://127.0.0.1:8080");
+    EXPECT_EQ(server->model(), "");
+
+    settings.setOpenAIBaseURL("http://10.0.0.3:1234/");
+    settings.setOpenAIModel("qwen2.5-7b");
+    const auto stored = currentEngine();
+    server = dynamic_cast<const OpenAICompatibleEngine*>(stored.get());
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->baseURL(), "http://10.0.0.3:1234/");
+    EXPECT_EQ(server->model(), "qwen2.5-7b");
+}
+
+TEST_F(EngineProviderTest, GivesTheOpenAICompatibleEngineOnlyTheKeySavedForItsAddress) {
+    settings.setEngineChoice(Choice::openAICompatible);
+    ApiKeyStore keys;
+    const EngineProvider keyed(settings, {}, &keys);
+    const auto keyOf = [&] {
+        std::unique_ptr<PolishEngine> engine;
+        keyed.currentEngine(
+            [&](std::unique_ptr<PolishEngine> given) { engine = std::move(given); });
+        EXPECT_TRUE(desktop.mainQueue().runUntil([&] { return engine != nullptr; }));
+        return dynamic_cast<const OpenAICompatibleEngine&>(*engine).hasAPIKey();
+    };
+    EXPECT_FALSE(keyOf());
+
+    keys.save("http://127.0.0.1:8080", "sk-local", {});
+    desktop.mainQueue().runUntilIdle();
+    EXPECT_TRUE(keyOf());
+    EXPECT_EQ(desktop.keyring().secrets().value("API key for http://127.0.0.1:8080"), "sk-local");
+
+    settings.setOpenAIBaseURL("https://elsewhere.example");
+    EXPECT_FALSE(keyOf()) << "a key goes to the address it was saved for alone";
 }
 
 TEST_F(EngineProviderTest, TheChosenOnDeviceEngineReportsAMissingModelItself) {

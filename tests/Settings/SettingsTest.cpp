@@ -31,6 +31,8 @@ TEST_F(SettingsTest, AFreshStoreYieldsEveryDefaultAndWritesNothing) {
     EXPECT_EQ(settings.defaultTone(), Tone::fixGrammar);
     EXPECT_EQ(settings.ollamaBaseURL(), "http://127.0.0.1:11434");
     EXPECT_EQ(settings.ollamaModel(), "llama3.2");
+    EXPECT_EQ(settings.openAIBaseURL(), "http://127.0.0.1:8080");
+    EXPECT_EQ(settings.openAIModel(), "");
     EXPECT_EQ(settings.selectionShortcut(), (KeyboardShortcut{35, 0x0900}));
     EXPECT_EQ(settings.instantShortcut(), (KeyboardShortcut{35, 0x0B00}));
     EXPECT_EQ(settings.undoShortcut(), (KeyboardShortcut{6, 0x0900}));
@@ -143,6 +145,8 @@ TEST_F(SettingsTest, ReadsEngineChoiceAndToneByExactRawValue) {
         {"auto", Choice::automatic, Tone::fixGrammar},
         {"appleOnDevice", Choice::appleOnDevice, Tone::fixGrammar},
         {"ollama", Choice::ollama, Tone::fixGrammar},
+        {"openAICompatible", Choice::openAICompatible, Tone::fixGrammar},
+        {"openAI", Choice::automatic, Tone::fixGrammar},
         {"concise", Choice::automatic, Tone::concise},
         {"friendly", Choice::automatic, Tone::friendly},
         {"Ollama", Choice::automatic, Tone::fixGrammar},
@@ -169,6 +173,22 @@ TEST_F(SettingsTest, WritesEngineChoiceAndToneAsTheirRawValues) {
 
     settings.setEngineChoice(Settings::EngineChoice::appleOnDevice);
     EXPECT_EQ(Settings(path).engineChoice(), Settings::EngineChoice::appleOnDevice);
+}
+
+TEST_F(SettingsTest, StoresEachServersAddressAndModelUnderItsOwnKey) {
+    settings.setOllamaBaseURL("http://10.0.0.2:11434");
+    settings.setOllamaModel("mistral:7b");
+    settings.setOpenAIBaseURL("https://api.example.com");
+    settings.setOpenAIModel("qwen2.5-7b");
+    QSettings file(path, QSettings::IniFormat);
+    EXPECT_EQ(file.value("ollamaBaseURL"), QVariant("http://10.0.0.2:11434"));
+    EXPECT_EQ(file.value("ollamaModel"), QVariant("mistral:7b"));
+    EXPECT_EQ(file.value("openAIBaseURL"), QVariant("https://api.example.com"));
+    EXPECT_EQ(file.value("openAIModel"), QVariant("qwen2.5-7b"));
+
+    write("openAIBaseURL=\nopenAIModel=");
+    EXPECT_EQ(settings.openAIBaseURL(), "");
+    EXPECT_EQ(settings.openAIModel(), "");
 }
 
 TEST_F(SettingsTest, TakesStoredOllamaStringsUnchangedEvenWhenEmpty) {

@@ -13,6 +13,7 @@
 #include "Platform/Simulated/SimulatedMainQueue.h"
 #include "Platform/Simulated/SimulatedPasteboard.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
+#include "Settings/EngineSettingsWindowController.h"
 #include "Settings/PreferencesWindowController.h"
 #include "Settings/Settings.h"
 #include "Settings/TonesWindowController.h"
@@ -129,38 +130,53 @@ TEST_F(MenuBarControllerTest, WithNothingStoredListsItsItemsAndChecksTheDefaults
                                                   {"Default Tone"},
                                                   {"Tones…"},
                                                   {"Shortcuts…"},
+                                                  {"Engine Settings…"},
                                                   {""},
                                                   {"On-Device Model Status…"},
                                                   {"Accessibility Settings…"},
                                                   {"Check for Updates…"},
                                                   {""},
                                                   {"Quit Quillet"}}));
-    EXPECT_EQ(itemsOf(submenu("Engine")),
-              (std::vector<Item>{{"Automatic", true}, {"Apple On-Device"}, {"Ollama (local)"}}));
+    EXPECT_EQ(itemsOf(submenu("Engine")), (std::vector<Item>{{"Automatic", true},
+                                                             {"Apple On-Device"},
+                                                             {"Ollama (local)"},
+                                                             {"OpenAI-compatible server"},
+                                                             {""},
+                                                             {"Model"}}));
     EXPECT_EQ(
         itemsOf(submenu("Default Tone")),
         (std::vector<Item>{{"Fix Grammar", true}, {"Professional"}, {"Friendly"}, {"Concise"}}));
 
     std::vector<QString> represented;
     for (const char* title : {"Engine", "Default Tone"}) {
-        const QMenu& choices = submenu(title);
-        for (const QAction* choice : choices.actions()) {
+        const QActionGroup* group = nullptr;
+        for (const QAction* choice : submenu(title).actions()) {
+            // The Engine submenu also holds its server's models, which are no engine.
+            if (!choice->isCheckable())
+                continue;
             represented.push_back(choice->data().toString());
             // One of many: drawn as such, and one group per submenu.
             ASSERT_NE(choice->actionGroup(), nullptr) << title;
             EXPECT_TRUE(choice->actionGroup()->isExclusive());
-            EXPECT_EQ(choice->actionGroup(), choices.actions().front()->actionGroup());
+            if (!group)
+                group = choice->actionGroup();
+            EXPECT_EQ(choice->actionGroup(), group);
         }
     }
-    EXPECT_EQ(represented, (std::vector<QString>{"auto", "appleOnDevice", "ollama", "fixGrammar",
-                                                 "professional", "friendly", "concise"}));
+    EXPECT_EQ(represented,
+              (std::vector<QString>{"auto", "appleOnDevice", "ollama", "openAICompatible",
+                                    "fixGrammar", "professional", "friendly", "concise"}));
 }
 
 TEST_F(MenuBarControllerTest, AChoiceIsStoredAsItsRawValueAndCheckedAtTheNextOpening) {
     item(submenu("Engine"), "Ollama (local)")->trigger();
     EXPECT_EQ(stored("engineChoice"), "ollama");
-    EXPECT_EQ(itemsOf(submenu("Engine")),
-              (std::vector<Item>{{"Automatic"}, {"Apple On-Device"}, {"Ollama (local)", true}}));
+    EXPECT_EQ(itemsOf(submenu("Engine")), (std::vector<Item>{{"Automatic"},
+                                                             {"Apple On-Device"},
+                                                             {"Ollama (local)", true},
+                                                             {"OpenAI-compatible server"},
+                                                             {""},
+                                                             {"Model"}}));
 
     item(submenu("Default Tone"), "Concise")->trigger();
     EXPECT_EQ(stored("defaultTone"), "concise");
@@ -214,6 +230,78 @@ TEST_F(MenuBarControllerTest, AnUnknownRepresentedObjectStoresNothing) {
     ollama->setData(QStringLiteral("Ollama"));
     ollama->trigger();
     EXPECT_FALSE(QSettings(path, QSettings::IniFormat).contains("engineChoice"));
+}
+
+// The Model submenu of a fresh opening, and the answer its list still waits for.
+struct ModelMenu {
+    QMenu* menu;
+    std::function<void(ModelServer::Listing)> answer;
+};
+
+class ModelSubmenu : public MenuBarControllerTest {
+protected:
+    ModelMenu openModels() {
+        QMenu* models = item(submenu("Engine"), "Model")->menu();
+        EXPECT_FALSE(provider->listings->empty());
+        return {models, provider->listings->empty() ? nullptr : provider->listings->back()};
+    }
+};
+
+TEST_F(ModelSubmenu, ListsTheServersModelsOnceTheyComeWithTheStoredOneChecked) {
+    settings.setEngineChoice(Settings::EngineChoice::ollama);
+    settings.setOllamaModel("qwen2.5:7b");
+    ModelMenu models = openModels();
+    EXPECT_EQ(itemsOf(*models.menu), std::vector<Item>{{"Loading…"}});
+    EXPECT_FALSE(models.menu->actions().front()->isEnabled());
+
+    models.answer({{"llama3.2:latest", "qwen2.5:7b", "R&D"}, nullptr});
+    EXPECT_EQ(itemsOf(*models.menu),
+              (std::vector<Item>{{"llama3.2:latest"}, {"qwen2.5:7b", true}, {"R&D"}}));
+    item(*models.menu, "R&D")->trigger();
+    EXPECT_EQ(stored("ollamaModel"), "R&D");
+    EXPECT_FALSE(QSettings(path, QSettings::IniFormat).contains("openAIModel"));
+}
+
+TEST_F(ModelSubmenu, ForTheOpenAICompatibleServerChecksItsFirstModelUntilOneIsChosen) {
+    settings.setEngineChoice(Settings::EngineChoice::openAICompatible);
+    ModelMenu models = openModels();
+    models.answer({{"first", "second"}, nullptr});
+    EXPECT_EQ(itemsOf(*models.menu), (std::vector<Item>{{"first", true}, {"second"}}));
+    item(*models.menu, "second")->trigger();
+    EXPECT_EQ(stored("openAIModel"), "second");
+    EXPECT_EQ(settings.ollamaModel(), "llama3.2");
+}
+
+TEST_F(ModelSubmenu, ShowsTheEnginesErrorGreyedWhenTheServerDoesNotAnswer) {
+    settings.setEngineChoice(Settings::EngineChoice::ollama);
+    for (const auto& [listing, text] : std::vector<std::pair<ModelServer::Listing, QString>>{
+             {{{}, EngineError::unavailable("No response from Ollama. Is it running?")},
+              "No response from Ollama. Is it running?"},
+             {{{}, nullptr}, "The server lists no models."}}) {
+        ModelMenu models = openModels();
+        models.answer(listing);
+        EXPECT_EQ(itemsOf(*models.menu), std::vector<Item>{{text}});
+        EXPECT_FALSE(models.menu->actions().front()->isEnabled());
+    }
+}
+
+TEST_F(ModelSubmenu, ALateListForAMenuBuiltAgainOrAnotherEngineChangesNothing) {
+    settings.setEngineChoice(Settings::EngineChoice::ollama);
+    const auto late = openModels().answer;
+    ModelMenu current = openModels();
+    late({{"stale"}, nullptr});
+    EXPECT_EQ(itemsOf(*current.menu), std::vector<Item>{{"Loading…"}});
+
+    settings.setEngineChoice(Settings::EngineChoice::openAICompatible);
+    current.answer({{"ollama's"}, nullptr});
+    EXPECT_EQ(itemsOf(*current.menu), std::vector<Item>{{"Loading…"}});
+}
+
+TEST_F(ModelSubmenu, IsGreyedForTheOnDeviceModel) {
+    provider->servesModels = false;
+    QAction* model = item(submenu("Engine"), "Model");
+    EXPECT_FALSE(model->isEnabled());
+    EXPECT_TRUE(provider->listings->empty());
 }
 
 struct ClipboardCase {
@@ -323,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
             false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MenuBarControllerTest, OpensTheShortcutsWindowAndTheAccessibilitySettings) {
+TEST_F(MenuBarControllerTest, OpensTheSettingsWindowsAndTheAccessibilitySettings) {
     choose("Tones…");
     EXPECT_TRUE(TonesWindowController::shared().window().isVisible());
     TonesWindowController::shared().window().close();
@@ -331,6 +419,9 @@ TEST_F(MenuBarControllerTest, OpensTheShortcutsWindowAndTheAccessibilitySettings
     choose("Shortcuts…");
     EXPECT_TRUE(PreferencesWindowController::shared().window().isVisible());
     PreferencesWindowController::shared().window().close();
+    choose("Engine Settings…");
+    EXPECT_TRUE(EngineSettingsWindowController::shared().window().isVisible());
+    EngineSettingsWindowController::shared().window().close();
 
     choose("Accessibility Settings…");
     EXPECT_EQ(desktop.workspace().openAttempts(),

@@ -69,7 +69,9 @@ protected:
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", config.path());
-        for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        // No display, and no session bus whose keyring could ask the user for a password.
+        for (const char* display :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
             environment.remove(display);
         // A command that aborts its request (an error status) and exits at once can leave the
         // exchange to Qt's network thread, which the leak checker then reports at exit. What a
@@ -228,6 +230,44 @@ TEST_F(PolishCommandTest, PrintsTheUsersTextOfAFailureAndExitsNonZero) {
     }
 }
 
+TEST_F(PolishCommandTest, ChoosesTheEngineAndTheModelForOneRunWithoutStoringThem) {
+    store("engineChoice", "ollama");
+    store("openAIBaseURL", server.baseURL());
+    server.respondWith([](const LoopbackHttpServer::Request& request) {
+        if (request.path == "/v1/chat/completions")
+            return Response::chunked(
+                200, {"data: {\"choices\":[{\"delta\":{\"content\":\"Served.\"}}]}\n\n",
+                      "data: [DONE]\n\n"});
+        return chattyReply;
+    });
+    struct Case {
+        QStringList arguments;
+        QByteArray path;
+        QString model;
+        QString output;
+    };
+    const std::vector<Case> cases{
+        {{"--engine", "openAICompatible", "--model", "qwen"},
+         "/v1/chat/completions",
+         "qwen",
+         "Served.\n"},
+        {{"--model=mistral:7b"}, "/api/generate", "mistral:7b", "I have an apple.\nThanks.\n"},
+        {{"--engine=ollama"}, "/api/generate", "test-model", "I have an apple.\nThanks.\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = polish(c.arguments, "i has a apple");
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.output, c.output);
+        ASSERT_FALSE(server.requests().isEmpty());
+        EXPECT_EQ(server.requests().last().path, c.path);
+        EXPECT_EQ(QJsonDocument::fromJson(server.requests().last().body).object()["model"],
+                  c.model);
+    }
+    EXPECT_EQ(stored("engineChoice"), "ollama");
+    EXPECT_EQ(stored("ollamaModel"), "test-model");
+    EXPECT_EQ(stored("openAIModel"), "");
+}
+
 TEST_F(PolishCommandTest, RefusesAnEmptyDraftOrWrongArgumentsWithoutAskingTheModel) {
     struct Case {
         QStringList arguments;
@@ -246,6 +286,13 @@ TEST_F(PolishCommandTest, RefusesAnEmptyDraftOrWrongArgumentsWithoutAskingTheMod
         {{"--shout=loud"}, "text", "Unknown option '--shout'."},
         {{"-x"}, "text", "Unknown option '-x'."},
         {{"now"}, "text", "Unexpected argument 'now'."},
+        {{"--engine", "Ollama"},
+         "text",
+         "Unknown engine 'Ollama'. Choose auto, appleOnDevice, ollama or openAICompatible."},
+        {{"--engine", "appleOnDevice", "--model", "x"},
+         "text",
+         "The on-device model has no models to choose from."},
+        {{"--model"}, "text", "Missing value after '--model'."},
     };
     for (const Case& c : cases) {
         const Result result = polish(c.arguments, c.draft);
@@ -260,8 +307,10 @@ TEST_F(PolishCommandTest, RefusesAnEmptyDraftOrWrongArgumentsWithoutAskingTheMod
 TEST_F(PolishCommandTest, HelpDescribesTheCommand) {
     const Result result = polish({"--help"}, "");
     EXPECT_EQ(result.exitCode, 0);
-    for (const char* part : {"Usage: quillet polish [--tone TONE] [--stream]", "standard input",
-                             "fixGrammar, professional, friendly or concise", "JSON string",
+    for (const char* part : {"Usage: quillet polish [--tone TONE] [--engine ENGINE] [--model "
+                             "MODEL] [--stream]",
+                             "standard input", "fixGrammar, professional, friendly or concise",
+                             "auto, appleOnDevice, ollama or openAICompatible", "JSON string",
                              "Exit status", "no display"})
         EXPECT_TRUE(result.output.contains(part)) << part;
     EXPECT_TRUE(server.requests().isEmpty());

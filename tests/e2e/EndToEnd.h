@@ -53,6 +53,7 @@ private:
 
 class EndToEnd : public testing::Test {
 protected:
+    explicit EndToEnd(const QuilletProcess::Reply& reply = {}) : quillet(reply) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -63,5 +64,6 @@ protected:
 // The cases that start with a hot key.
 class EndToEndHotKeys : public EndToEnd {
 protected:
+    using EndToEnd::EndToEnd;
     void SetUp() override;
 };

@@ -94,6 +94,37 @@ TEST_F(EndToEndHotKeys, UndoLastPolishPutsTheOriginalBackInTheGtk3Entry) {
     EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Undid the last polish")));
 }
 
+// Through a server of the OpenAI-compatible chat API that takes only requests with the key, which
+// the application reads from the desktop's keyring.
+class EndToEndChatAPI : public EndToEndHotKeys {
+protected:
+    static inline const QString key = QStringLiteral("sk-e2e-2f9c");
+    EndToEndChatAPI() : EndToEndHotKeys(QuilletProcess::Reply{.apiKey = key}) {}
+};
+
+TEST_F(EndToEndChatAPI, ReplacesTheSelectionWithARewriteAskedWithTheKeyFromTheKeyring) {
+    TestEditor editor(TestEditor::Kind::qtTextEdit);
+    ASSERT_TRUE(waitUntilInFront(editor));
+    ASSERT_TRUE(editor.hold(QStringLiteral("Dear team, "), QStringLiteral("i has a apple"),
+                            QStringLiteral(" - thanks")));
+
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
+
+    EXPECT_TRUE(editor.waitForText(QStringLiteral("Dear team, The polished text. - thanks")));
+    EXPECT_EQ(quillet.requestCount(), 1) << "a request without the key is refused, not counted";
+    QFile settings(quillet.settingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settings.readAll().contains(key.toUtf8()));
+    EXPECT_FALSE(quillet.log().contains(key));
+}
+
+TEST_F(EndToEndChatAPI, QuilletPolishAsksWithTheKeyFromTheKeyringToo) {
+    const QuilletProcess::Run run = quillet.polishFromTerminal({}, "i has a apple");
+    EXPECT_EQ(run.status, 0) << run.output.toStdString();
+    EXPECT_EQ(run.output, QStringLiteral("The polished text.\n"));
+    EXPECT_EQ(quillet.requestCount(), 1);
+}
+
 TEST_F(EndToEndHotKeys, AnEditorOutsideAccessibilityGoesThroughCopyAndPaste) {
     EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
     ASSERT_TRUE(waitUntilInFront(*editor));

@@ -83,23 +83,25 @@ TEST_F(EndToEnd, TheTrayMenuShowsItsItemsAndTheCurrentChoices) {
     TrayMenu trayMenu(quillet);
     const std::optional<Menu> menu = trayMenu.open();
     ASSERT_TRUE(menu);
-    EXPECT_EQ(titlesOf(*menu),
-              (QStringList{QStringLiteral("Polish Clipboard Text"),
-                           QStringLiteral("Polish Selected Text (Ctrl+Alt+P)"),
-                           QStringLiteral("Polish & Replace Now (Ctrl+Alt+Shift+P)"),
-                           QStringLiteral("Undo Last Polish (Ctrl+Alt+Z)"), separator,
-                           QStringLiteral("Engine"), QStringLiteral("Default Tone"),
-                           QStringLiteral("Tones…"), QStringLiteral("Shortcuts…"), separator,
-                           QStringLiteral("On-Device Model Status…"),
-                           QStringLiteral("Accessibility Settings…"),
-                           QStringLiteral("Check for Updates…"), separator,
-                           QStringLiteral("Quit Quillet")}));
+    EXPECT_EQ(
+        titlesOf(*menu),
+        (QStringList{
+            QStringLiteral("Polish Clipboard Text"),
+            QStringLiteral("Polish Selected Text (Ctrl+Alt+P)"),
+            QStringLiteral("Polish & Replace Now (Ctrl+Alt+Shift+P)"),
+            QStringLiteral("Undo Last Polish (Ctrl+Alt+Z)"), separator, QStringLiteral("Engine"),
+            QStringLiteral("Default Tone"), QStringLiteral("Tones…"), QStringLiteral("Shortcuts…"),
+            QStringLiteral("Engine Settings…"), separator,
+            QStringLiteral("On-Device Model Status…"), QStringLiteral("Accessibility Settings…"),
+            QStringLiteral("Check for Updates…"), separator, QStringLiteral("Quit Quillet")}));
 
     const std::optional<Menu> engines = trayMenu.openSubmenu(*menu, QStringLiteral("Engine"));
     ASSERT_TRUE(engines);
-    EXPECT_EQ(titlesOf(*engines),
-              (QStringList{QStringLiteral("Automatic"), QStringLiteral("Apple On-Device"),
-                           QStringLiteral("Ollama (local)")}));
+    EXPECT_EQ(
+        titlesOf(*engines),
+        (QStringList{QStringLiteral("Automatic"), QStringLiteral("Apple On-Device"),
+                     QStringLiteral("Ollama (local)"), QStringLiteral("OpenAI-compatible server"),
+                     separator, QStringLiteral("Model")}));
     EXPECT_EQ(checkedIn(*engines), QStringList{QStringLiteral("Ollama (local)")});
 
     const std::optional<Menu> tones = trayMenu.openSubmenu(*menu, QStringLiteral("Default Tone"));
@@ -108,6 +110,38 @@ TEST_F(EndToEnd, TheTrayMenuShowsItsItemsAndTheCurrentChoices) {
               (QStringList{QStringLiteral("Fix Grammar"), QStringLiteral("Professional"),
                            QStringLiteral("Friendly"), QStringLiteral("Concise")}));
     EXPECT_EQ(checkedIn(*tones), QStringList{QStringLiteral("Fix Grammar")});
+}
+
+// A user whose server wants a key types it into the Engine Settings window, from the keyboard.
+class EndToEndEngineSettings : public EndToEnd {
+protected:
+    static inline const QString key = QStringLiteral("sk-typed-7d1e");
+    EndToEndEngineSettings()
+        : EndToEnd(QuilletProcess::Reply{.apiKey = key, .keyInKeyring = false}) {}
+};
+
+TEST_F(EndToEndEngineSettings, AKeyTypedInTheWindowGoesToTheKeyringAndWithTheNextRequest) {
+    const auto polished = [&] {
+        return quillet.polishFromTerminal({}, "i has a apple").output ==
+               QStringLiteral("The polished text.\n");
+    };
+    EXPECT_FALSE(polished()) << "the stand-in refuses a request without the key";
+
+    ASSERT_TRUE(TrayMenu(quillet).choose({QStringLiteral("Engine Settings…")}));
+    ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), QStringLiteral("API key")));
+    ASSERT_TRUE(RealDesktop::waitFor(
+        [&] { return DesktopWindows::activeWindowOf(quillet.processId()).has_value(); }));
+    // The window opens in the engine field; the key's comes after the address and the model.
+    ASSERT_TRUE(pressKeys(QStringLiteral("Tab Tab Tab")));
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), key}));
+
+    // Another process finds it in the keyring.
+    EXPECT_TRUE(RealDesktop::waitFor(polished));
+    QFile settings(quillet.settingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settings.readAll().contains(key.toUtf8()));
+    EXPECT_FALSE(quillet.log().contains(key));
 }
 
 TEST_F(EndToEnd, TheTrayMenusClipboardItemPolishesTheClipboardInThePreview) {

@@ -1,6 +1,7 @@
 #include "e2e/QuilletProcess.h"
 
 #include "Platform/Linux/RealDesktop.h"
+#include "Platform/Linux/SecretServiceKeyring.h"
 #include "e2e/DesktopWindows.h"
 
 #include <QDBusConnection>
@@ -34,20 +35,43 @@ void stop(QProcess& process) {
 } // namespace
 
 QuilletProcess::QuilletProcess(const Reply& reply, Launch launch) {
+    const bool chatAPI = !reply.apiKey.isEmpty();
+    QStringList arguments{
+        QStringLiteral("--reply"),    reply.text,
+        QStringLiteral("--pieces"),   QString::number(reply.pieces),
+        QStringLiteral("--requests"), folder.filePath(QStringLiteral("requests"))};
+    if (chatAPI)
+        arguments << QStringLiteral("--key") << reply.apiKey;
+    else
+        arguments << QStringLiteral("--rate") << QString::number(reply.rate);
     standIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    standIn.start(qEnvironmentVariable("QUILLET_E2E") + QStringLiteral("/ollama-standin"),
-                  {QStringLiteral("--reply"), reply.text, QStringLiteral("--pieces"),
-                   QString::number(reply.pieces), QStringLiteral("--rate"),
-                   QString::number(reply.rate), QStringLiteral("--requests"),
-                   folder.filePath(QStringLiteral("requests"))});
+    standIn.start(qEnvironmentVariable("QUILLET_E2E") + (chatAPI
+                                                             ? QStringLiteral("/chat-api-standin")
+                                                             : QStringLiteral("/ollama-standin")),
+                  arguments);
     waitFor([this] { return standIn.canReadLine(); });
-    const QByteArray port = standIn.readLine().trimmed();
+    const QString baseURL =
+        QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(standIn.readLine().trimmed());
 
     QDir(folder.path()).mkpath(QStringLiteral("config/Quillet"));
     QSettings settings(settingsFile(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("engineChoice"), QStringLiteral("ollama"));
-    settings.setValue(QStringLiteral("ollamaBaseURL"),
-                      QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(port));
+    if (chatAPI) {
+        settings.setValue(QStringLiteral("engineChoice"), QStringLiteral("openAICompatible"));
+        settings.setValue(QStringLiteral("openAIBaseURL"), baseURL);
+        keyring.emplace();
+        if (!keyring->isReady())
+            qWarning("The private keyring did not start");
+    } else {
+        settings.setValue(QStringLiteral("engineChoice"), QStringLiteral("ollama"));
+        settings.setValue(QStringLiteral("ollamaBaseURL"), baseURL);
+    }
+    if (chatAPI && reply.keyInKeyring) {
+        std::optional<bool> stored;
+        SecretServiceKeyring().write(QStringLiteral("API key for ") + baseURL, reply.apiKey,
+                                     [&](bool kept) { stored = kept; });
+        if (!waitFor([&] { return stored.has_value(); }) || !*stored)
+            qWarning("The API key could not be stored in the private keyring");
+    }
     settings.sync();
 
     application.setProcessEnvironment(environment());
@@ -148,16 +172,23 @@ QuilletProcess::Run QuilletProcess::runSecondCopy() const {
     return runCommand({});
 }
 
-QuilletProcess::Run QuilletProcess::runCommand(const QStringList& arguments) const {
-    QProcess second;
-    second.setProcessEnvironment(environment());
-    second.setProcessChannelMode(QProcess::MergedChannels);
-    second.start(qEnvironmentVariable("QUILLET_BINARY"), arguments);
-    waitFor([&] { return second.state() == QProcess::NotRunning; });
-    if (second.state() != QProcess::NotRunning) {
-        second.kill();
-        second.waitForFinished();
-        return {-1, QString::fromUtf8(second.readAll())};
+QuilletProcess::Run QuilletProcess::runCommand(const QStringList& arguments,
+                                               const QByteArray& input) const {
+    QProcess command;
+    command.setProcessEnvironment(environment());
+    command.setProcessChannelMode(QProcess::MergedChannels);
+    command.start(qEnvironmentVariable("QUILLET_BINARY"), arguments);
+    command.write(input);
+    command.closeWriteChannel();
+    if (!waitFor([&] { return command.state() == QProcess::NotRunning; })) {
+        command.kill();
+        command.waitForFinished();
+        return {-1, QString::fromUtf8(command.readAll())};
     }
-    return {second.exitCode(), QString::fromUtf8(second.readAll())};
+    return {command.exitCode(), QString::fromUtf8(command.readAll())};
+}
+
+QuilletProcess::Run QuilletProcess::polishFromTerminal(const QStringList& arguments,
+                                                       const QByteArray& draft) const {
+    return runCommand(QStringList{QStringLiteral("polish")} + arguments, draft);
 }

@@ -1,14 +1,18 @@
 #pragma once
 // The real `quillet` tray application, started for one end-to-end test with settings of its own
-// that point it at a loopback Ollama stand-in (tests/e2e/ollama-standin) answering with a scripted
-// rewrite. Its log is kept, so a test can wait for a line of it.
+// that point it at a loopback stand-in answering with a scripted rewrite: Ollama's
+// (tests/e2e/ollama-standin), or with an API key that of a chat-API server
+// (tests/e2e/chat-api-standin). Its log is kept, so a test can wait for a line of it.
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "support/PrivateKeyring.h"
+
 #include <chrono>
+#include <optional>
 
 class QuilletProcess {
 public:
@@ -17,6 +21,12 @@ public:
         int pieces = 3;
         // Pieces a second; 0 sends them all at once.
         double rate = 0;
+        // When set, the stand-in speaks the OpenAI-compatible chat API and refuses any request
+        // without this key as a bearer token; the key is stored for the stand-in's address in a
+        // private keyring of the desktop, which the application reads.
+        QString apiKey;
+        // False leaves the keyring empty, for the user to type the key.
+        bool keyInKeyring = true;
     };
 
     // `later` leaves starting the application to a command run with runCommand().
@@ -64,14 +74,20 @@ public:
         QString output;
     };
     Run runSecondCopy() const;
-    // `quillet` with `arguments` and the same settings, run to its end.
-    Run runCommand(const QStringList& arguments) const;
+    // `quillet` with `arguments`, `input` on its standard input and the same settings, run to its
+    // end.
+    Run runCommand(const QStringList& arguments, const QByteArray& input = {}) const;
+    // `quillet polish` with `arguments` and `draft` on its standard input, with the same settings
+    // and desktop; its standard output (and error) and exit status.
+    Run polishFromTerminal(const QStringList& arguments, const QByteArray& draft) const;
 
 private:
     QProcessEnvironment environment() const;
     void readLog();
 
     QTemporaryDir folder;
+    // Outlasts the application, which may read it until it ends.
+    std::optional<PrivateKeyring> keyring;
     QProcess standIn;
     QProcess application;
     QString logged;

@@ -46,6 +46,13 @@ Response Response::untilClose(int status, const QList<QByteArray>& pieces,
     return response;
 }
 
+Response Response::heldOpen(int status, const QList<QByteArray>& pieces) {
+    Response response = chunked(status, pieces);
+    response.writes.removeLast();
+    response.ending = Ending::hold;
+    return response;
+}
+
 Response Response::headThenSilence(int status) {
     return {{Write{{}, head(status, "Transfer-Encoding: chunked\r\n")}}, Ending::hold};
 }

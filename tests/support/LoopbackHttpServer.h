@@ -47,6 +47,8 @@ public:
         // A body delimited by closing the connection, one write per piece.
         static Response untilClose(int status, const QList<QByteArray>& pieces,
                                    std::chrono::milliseconds gap = {});
+        // A chunked answer that stops short of its end and stays open and silent.
+        static Response heldOpen(int status, const QList<QByteArray>& pieces);
         // A head alone, then nothing.
         static Response headThenSilence(int status);
         static Response silence() { return {{}, Ending::hold}; }

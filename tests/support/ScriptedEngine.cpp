@@ -43,3 +43,7 @@ std::unique_ptr<PolishEngine> ScriptedEngineProvider::ollamaEngine() const {
     return std::make_unique<ScriptedEngine>(QStringLiteral("Ollama (local)"), requests,
                                             ollamaAvailable);
 }
+
+void ScriptedEngineProvider::listModels(std::function<void(ModelServer::Listing)> answer) const {
+    listings->push_back(std::move(answer));
+}

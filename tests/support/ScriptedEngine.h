@@ -32,6 +32,9 @@ private:
     bool available;
 };
 
+// The answers still owed to the model lists asked for, oldest first.
+using ScriptedListings = std::vector<std::function<void(ModelServer::Listing)>>;
+
 class ScriptedEngineProvider final : public EngineProvider {
 public:
     ScriptedEngineProvider();
@@ -40,9 +43,14 @@ public:
     void currentEngine(EngineHandler done) const override;
     // A ScriptedEngine named "Ollama (local)" that answers `ollamaAvailable` when probed.
     std::unique_ptr<PolishEngine> ollamaEngine() const override;
+    // `servesModels`, and a list answered by hand through `listings`.
+    bool hasModelServer() const override { return servesModels; }
+    void listModels(std::function<void(ModelServer::Listing)> answer) const override;
 
     QString engineName = QStringLiteral("Scripted");
     bool ollamaAvailable = true;
     // Every stream the engines were asked for, oldest first.
     const std::shared_ptr<ScriptedRequests> requests = std::make_shared<ScriptedRequests>();
+    bool servesModels = true;
+    const std::shared_ptr<ScriptedListings> listings = std::make_shared<ScriptedListings>();
 };

@@ -8,6 +8,7 @@
 #include "Platform/Linux/QtMainQueue.h"
 #include "Platform/Linux/QtPasteboard.h"
 #include "Platform/Linux/QtScreens.h"
+#include "Platform/Linux/SecretServiceKeyring.h"
 #include "Platform/Linux/X11HotKeys.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "Platform/Linux/XTestInput.h"
@@ -33,6 +34,7 @@ PlatformServices services(Session session) {
         *pasteboard, session == Session::xwayland ? std::make_unique<AtspiWorkspace>() : nullptr);
     services.pasteboard = std::move(pasteboard);
     services.hotKeys = std::make_unique<X11HotKeys>();
+    services.keyring = std::make_unique<SecretServiceKeyring>();
     return services;
 }
 

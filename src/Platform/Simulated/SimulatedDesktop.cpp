@@ -3,6 +3,7 @@
 #include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedAlerts.h"
 #include "Platform/Simulated/SimulatedHotKeys.h"
+#include "Platform/Simulated/SimulatedKeyring.h"
 #include "Platform/Simulated/SimulatedLanguageModel.h"
 #include "Platform/Simulated/SimulatedMainQueue.h"
 #include "Platform/Simulated/SimulatedPasteboard.h"
@@ -38,6 +39,7 @@ PlatformServices SimulatedDesktop::makeServices() {
     screensService = keep(services.screens, std::make_unique<SimulatedScreens>());
     hotKeysService = keep(services.hotKeys, std::make_unique<SimulatedHotKeys>(*queue));
     alertsService = keep(services.alerts, std::make_unique<SimulatedAlerts>(*queue));
+    keyringService = keep(services.keyring, std::make_unique<SimulatedKeyring>(*queue));
     return services;
 }
 

@@ -14,6 +14,7 @@ class SimulatedLanguageModel;
 class SimulatedScreens;
 class SimulatedHotKeys;
 class SimulatedAlerts;
+class SimulatedKeyring;
 
 class SimulatedDesktop {
 public:
@@ -32,6 +33,7 @@ public:
     SimulatedScreens& screens() { return *screensService; }
     SimulatedHotKeys& hotKeys() { return *hotKeysService; }
     SimulatedAlerts& alerts() { return *alertsService; }
+    SimulatedKeyring& keyring() { return *keyringService; }
 
 private:
     PlatformServices makeServices();
@@ -46,5 +48,6 @@ private:
     SimulatedScreens* screensService = nullptr;
     SimulatedHotKeys* hotKeysService = nullptr;
     SimulatedAlerts* alertsService = nullptr;
+    SimulatedKeyring* keyringService = nullptr;
     Platform::Scope scope;
 };
