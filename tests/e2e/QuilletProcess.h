@@ -24,7 +24,7 @@ public:
         // When set, the stand-in speaks the OpenAI-compatible chat API and refuses any request
         // without this key as a bearer token; the key is stored for the stand-in's address in a
         // private keyring of the desktop, which the application reads.
-        QString apiKey;
+        QString apiKey = {};
         // False leaves the keyring empty, for the user to type the key.
         bool keyInKeyring = true;
     };
