@@ -1,10 +1,9 @@
 // Process entry: `quillet polish` runs the terminal command, `--help` and `--version` answer, and
 // `--polish` and `--polish-now` hand the flow on the selection to the running copy over the
 // session bus, with Qt Core, Network and D-Bus alone: no display, no GUI library loaded. Anything
-// else becomes the
-// tray application (TrayApp.cpp), installed as quillet-tray beside the program files, which this
-// process turns into in place, so its process id, its arguments and its D-Bus activation stay as
-// they were.
+// else becomes the tray application (Shell/TrayApp.cpp), installed as quillet-tray beside the
+// program files, which this process turns into in place, so its process id, its arguments and its
+// D-Bus activation stay as they were.
 
 #include "Platform/Linux/CommandLineDesktop.h"
 #include "Settings/Settings.h"

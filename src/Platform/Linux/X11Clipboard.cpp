@@ -602,16 +602,19 @@ std::optional<qint64> X11Clipboard::ownerProcessId() {
     const xcb_window_t owner = x->ownerOf(x->clipboard);
     if (!owner || owner == x->window)
         return std::nullopt;
-    xcb_res_client_id_spec_t spec{owner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    // Asks the X-Resource extension which local process the owner's client belongs to.
+    const xcb_res_client_id_spec_t asked{owner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     xcb_res_query_client_ids_reply_t* reply =
-        xcb_res_query_client_ids_reply(x->c, xcb_res_query_client_ids(x->c, 1, &spec), nullptr);
+        xcb_res_query_client_ids_reply(x->c, xcb_res_query_client_ids(x->c, 1, &asked), nullptr);
     std::optional<qint64> pid;
     if (reply)
         for (auto ids = xcb_res_query_client_ids_ids_iterator(reply); ids.rem;
-             xcb_res_client_id_value_next(&ids))
-            if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                xcb_res_client_id_value_value_length(ids.data) == 1)
+             xcb_res_client_id_value_next(&ids)) {
+            const auto& [answered, bytes] = *ids.data;
+            if ((answered.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                bytes == sizeof(uint32_t))
                 pid = *xcb_res_client_id_value_value(ids.data);
+        }
     std::free(reply);
     return pid;
 }
