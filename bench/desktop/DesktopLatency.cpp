@@ -5,6 +5,7 @@
 //   hot key pressed (XTest) -> the editor reports the replaced text (replace at once)
 //   exec -> tray icon embedded and hot keys held
 //   60 s idle after launch: CPU time, wakeups, resident memory; and memory after ten previews
+//   10 s after a preview closed mid-stream: wakeups
 //   1,000 Services calls at once: the longest wait for an answer, and memory afterwards
 // Run through bench/desktop-latency, which sets up the desktop and the paths.
 
@@ -46,6 +47,9 @@ const QString after = QStringLiteral(" - thanks");
 // Quillet finishes starting up (the accessibility bus, the tray's messages) within this of its
 // main loop starting; wakeups after it are timers.
 constexpr std::chrono::seconds startUpTail{5};
+
+// How long a rewrite streams into the card before the user closes it.
+constexpr auto streaming = 1s;
 
 // How long the user takes between two presses, so that one flow has ended before the next starts.
 constexpr auto pause = 300ms;
@@ -118,7 +122,8 @@ void prepare(TestEditor& editor) {
 
 // Ctrl+Alt+P in `editor` until the panel shows: when it was mapped and first drawn.
 void measurePreviews(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures,
-                     const QString& path, const Figures::Goal& goal) {
+                     const QString& path, const Figures::Goal& goal,
+                     const Figures::Goal& drawnGoal = {}) {
     std::vector<double> mapped;
     std::vector<double> drawn;
     for (int run = 0; run < runs; ++run) {
@@ -135,7 +140,7 @@ void measurePreviews(WindowWatch& watch, TestEditor& editor, int runs, Figures& 
     figures.record(QStringLiteral("hot key -> preview panel mapped, %1").arg(path),
                    QStringLiteral("ms"), goal, mapped);
     figures.record(QStringLiteral("hot key -> preview panel first drawn, %1").arg(path),
-                   QStringLiteral("ms"), {}, drawn);
+                   QStringLiteral("ms"), drawnGoal, drawn);
 }
 
 void measureInstant(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures) {
@@ -182,15 +187,52 @@ void showingLog(const QuilletProcess& quillet, const std::function<void()>& meas
     }
 }
 
+// Opens the preview from the D-Bus entry and closes it with Escape.
+void previewOverDBus(WindowWatch& watch, const QuilletProcess& quillet) {
+    watch.forgetPanel();
+    require(EndToEndHelpers::callPolishText(quillet, selected), "the D-Bus entry did not answer");
+    require(watch.waitUntil([&] { return watch.panelDrawn().has_value(); }),
+            "no preview panel was drawn");
+    closePanel(watch);
+}
+
+// The first preview of each launch, which builds the card: hot key to panel drawn.
+void measureFirstPreviews(WindowWatch& watch, int runs, Figures& figures) {
+    TestEditor editor(TestEditor::Kind::gtk3Entry);
+    require(editor.waitUntilReady(), "the GTK 3 editor did not start");
+    std::vector<double> drawn;
+    for (int run = 0; run < runs; ++run) {
+        QuilletProcess quillet;
+        waitUntilServing(watch, quillet);
+        showingLog(quillet, [&] {
+            prepare(editor);
+            watch.forgetPanel();
+            const BenchClock::time_point pressed = pressHotKey(false);
+            require(watch.waitUntil([&] { return watch.panelDrawn().has_value(); }),
+                    "no preview panel was drawn");
+            drawn.push_back(millisecondsBetween(pressed, *watch.panelDrawn()));
+            closePanel(watch);
+        });
+    }
+    figures.record(
+        QStringLiteral("hot key -> preview panel first drawn, first after launch, accessibility"),
+        QStringLiteral("ms"), {60, QStringLiteral("under 60 ms")}, drawn);
+}
+
 void measureHotKeys(WindowWatch& watch, int runs, Figures& figures) {
+    measureFirstPreviews(watch, runs, figures);
     QuilletProcess quillet;
     waitUntilServing(watch, quillet);
     showingLog(quillet, [&] {
+        // The first preview builds the card; these measure every later one.
+        previewOverDBus(watch, quillet);
+        serve(watch, pause);
         {
             TestEditor editor(TestEditor::Kind::gtk3Entry);
             require(editor.waitUntilReady(), "the GTK 3 editor did not start");
             measurePreviews(watch, editor, runs, figures, QStringLiteral("accessibility, GTK 3"),
-                            {50, QStringLiteral("under 50 ms")});
+                            {50, QStringLiteral("under 50 ms")},
+                            {17, QStringLiteral("under 17 ms")});
             measureInstant(watch, editor, runs, figures);
         }
         EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
@@ -213,15 +255,6 @@ void measureLaunch(WindowWatch& watch, int runs, Figures& figures) {
                    QStringLiteral("ms"), {200, QStringLiteral("under 200 ms")}, serving);
     figures.record(QStringLiteral("launch -> tray icon embedded"), QStringLiteral("ms"), {},
                    embedded);
-}
-
-// Opens the preview from the D-Bus entry and closes it with Escape.
-void previewOverDBus(WindowWatch& watch, const QuilletProcess& quillet) {
-    watch.forgetPanel();
-    require(EndToEndHelpers::callPolishText(quillet, selected), "the D-Bus entry did not answer");
-    require(watch.waitUntil([&] { return watch.panelDrawn().has_value(); }),
-            "no preview panel was drawn");
-    closePanel(watch);
 }
 
 double megabytes(long kibibytes) {
@@ -293,6 +326,43 @@ void printThreads(const std::map<long, ThreadUsage>& threads) {
         std::fprintf(stderr, "  thread %ld %-16s %8.3f ms CPU, %ld wakeups, %ld preemptions\n", id,
                      qPrintable(thread.name), double(thread.cpuNanoseconds) / 1e6, thread.wakeups,
                      thread.preemptions);
+}
+
+// What the hidden card does once a preview closed while its rewrite still streamed in: the
+// process's wakeups over `seconds`, counted from a pause after the panel closed.
+void measureHiddenCard(WindowWatch& watch, int runs, int seconds, Figures& figures) {
+    // A rewrite that takes far longer than the measure to stream in.
+    const QuilletProcess::Reply slow{
+        QStringLiteral("The polished text, word by word. ").repeated(50), 100, 4};
+    std::vector<double> wakeups;
+    for (int run = 0; run < runs; ++run) {
+        QuilletProcess quillet(slow);
+        waitUntilServing(watch, quillet);
+        showingLog(quillet, [&] {
+            watch.forgetPanel();
+            require(EndToEndHelpers::callPolishText(quillet, selected),
+                    "the D-Bus entry did not answer");
+            require(watch.waitUntil([&] { return watch.panelDrawn().has_value(); }),
+                    "no preview panel was drawn");
+            require(watch.waitUntil([&] { return quillet.requestCount() > 0; }),
+                    "the stand-in was not asked for the rewrite");
+            serve(watch, streaming); // a few of its pieces shown
+            closePanel(watch);
+            serve(watch, pause);
+            const ProcessUsage closed = ProcessUsage::of(quillet.processId());
+            serve(watch, std::chrono::seconds(seconds));
+            const std::map<long, ThreadUsage> threads =
+                ProcessUsage::of(quillet.processId()).since(closed);
+            std::fprintf(stderr, "hidden card, run %d:\n", run + 1);
+            printThreads(threads);
+            double count = 0;
+            for (const auto& [id, thread] : threads)
+                count += double(thread.wakeups);
+            wakeups.push_back(count);
+        });
+    }
+    figures.record(QStringLiteral("wakeups in %1 s after a preview closed mid-stream").arg(seconds),
+                   QStringLiteral(""), {0, QStringLiteral("none")}, wakeups);
 }
 
 void measureIdle(WindowWatch& watch, int runs, int seconds, Figures& figures) {
@@ -401,9 +471,10 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption burstCalls(QStringLiteral("burst-calls"),
                                         QStringLiteral("Services calls in one burst (1000)."),
                                         QStringLiteral("count"), QStringLiteral("1000"));
-    const QCommandLineOption only(QStringLiteral("only"),
-                                  QStringLiteral("Measure one kind: launch, hotkeys, idle, burst."),
-                                  QStringLiteral("kind"));
+    const QCommandLineOption only(
+        QStringLiteral("only"),
+        QStringLiteral("Measure one kind: launch, hotkeys, idle, hidden, burst."),
+        QStringLiteral("kind"));
     parser.addOptions({runs, idleRuns, idleSeconds, burstCalls, only});
     parser.process(application);
 
@@ -428,6 +499,8 @@ int main(int argc, char* argv[]) {
         if (measuring("idle"))
             measureIdle(watch, parser.value(idleRuns).toInt(), parser.value(idleSeconds).toInt(),
                         figures);
+        if (measuring("hidden"))
+            measureHiddenCard(watch, parser.value(idleRuns).toInt(), 10, figures);
         if (measuring("burst"))
             measureBurst(watch, parser.value(idleRuns).toInt(), parser.value(burstCalls).toInt(),
                          figures);

@@ -65,8 +65,10 @@ void OverlayPanel::setViewModel(std::shared_ptr<OverlayViewModel> viewModel) {
         return;
     model->stop();
     QQmlEngine::setObjectOwnership(viewModel.get(), QQmlEngine::CppOwnership);
-    if (QQuickItem* card = view->rootObject())
+    if (QQuickItem* card = view->rootObject()) {
         card->setProperty("viewModel", QVariant::fromValue<QObject*>(viewModel.get()));
+        QMetaObject::invokeMethod(card, "reset");
+    }
     // A deferred delete waits until control is back in the event loop this was called from; a
     // queued task would also run inside a modal alert's nested loop opened by the same handler.
     auto* disposal = new QObject;

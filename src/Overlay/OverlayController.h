@@ -20,8 +20,9 @@ class QQuickWindow;
 class OverlayPanel {
 public:
     explicit OverlayPanel(std::shared_ptr<OverlayViewModel> viewModel);
-    // Binds the card to `viewModel`. The one bound before is stopped at once and released once
-    // control is back in the event loop, since it may be its own handler that runs now.
+    // Binds the card to `viewModel`, scrolled to the start with nothing selected. The one bound
+    // before is stopped at once and released once control is back in the event loop, since it may
+    // be its own handler that runs now.
     void setViewModel(std::shared_ptr<OverlayViewModel> viewModel);
     ~OverlayPanel();
     OverlayPanel(const OverlayPanel&) = delete;

@@ -1,11 +1,13 @@
 // The card of one preview: the selected text, its rewrite as it streams in, the tone picker and the
-// Cancel, Regenerate and Replace actions. It keeps no state: everything comes from the view model,
-// and every control calls one of its operations.
+// Cancel, Regenerate and Replace actions. It keeps no state but where the user scrolled, selected
+// and moved the keyboard, which reset() clears for the next preview: everything else comes from
+// the view model, and every control calls one of its operations.
 
 import QtQml.Models
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
+import QtQuick.Controls.Fusion.impl
 import QtQuick.Controls.impl
 
 Pane {
@@ -91,6 +93,15 @@ Pane {
         return html + "</span>"
     }
 
+    // Makes a card that showed a preview look new for the next: the texts scrolled to their start
+    // with nothing selected, and the keyboard back with the window, off any control it was on.
+    function reset() {
+        originalArea.reset()
+        polishedArea.reset()
+        if (Window.activeFocusItem)
+            Window.activeFocusItem.focus = false
+    }
+
     // The card's keyboard rule: Escape always cancels; Return and Enter accept only while Replace
     // can be pressed. The window's shortcuts and the focused text areas both come here.
     function pressKey(key) {
@@ -155,6 +166,12 @@ Pane {
 
         onTextChanged: refresh()
         onChangesChanged: refresh()
+
+        function reset() {
+            body.deselect()
+            contentItem.cancelFlick()
+            contentItem.contentY = 0
+        }
 
         // Qt lays out a word longer than the line in a time that grows with the square of its
         // length, unless it may break anywhere: so a text with a word this long wraps anywhere.
@@ -381,6 +398,7 @@ Pane {
                 color: card.secondary
             }
             ScrollingText {
+                id: originalArea
                 objectName: "originalText"
                 maximumHeight: 70
                 text: card.viewModel.originalExcerpt
@@ -410,12 +428,33 @@ Pane {
                     color: card.secondary
                 }
                 BusyIndicator {
+                    id: progress
+
                     objectName: "progress"
                     visible: card.viewModel.isWorking
-                    running: visible
+                    // A hidden panel keeps its card for the next preview, with the view model of
+                    // one that may have closed mid-run: the indicator turns only while shown.
+                    running: visible && card.Window.visibility !== Window.Hidden
                     padding: 0
                     Layout.preferredWidth: polishedCaption.implicitHeight
                     Layout.preferredHeight: polishedCaption.implicitHeight
+                    // The style's own, without its animators (a fade-out and the turn): they end
+                    // only in a frame, which a hidden window never draws, and until then keep
+                    // Qt's animation timer ticking sixty times a second, stopped or not.
+                    contentItem: BusyIndicatorImpl {
+                        implicitWidth: 28
+                        implicitHeight: 28
+                        color: progress.palette.text
+                        running: progress.running
+
+                        RotationAnimation on rotation {
+                            running: progress.running
+                            from: 0
+                            to: 360
+                            duration: 1000
+                            loops: Animation.Infinite
+                        }
+                    }
                 }
                 Item {
                     Layout.fillWidth: true
@@ -431,6 +470,7 @@ Pane {
                 }
             }
             ScrollingText {
+                id: polishedArea
                 objectName: "polishedText"
                 minimumHeight: 80
                 maximumHeight: 160

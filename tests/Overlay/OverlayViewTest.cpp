@@ -511,6 +511,61 @@ TEST_F(OverlayViewTest, ScrollingAreasStopGrowingAtTheirLimits) {
         << "the panel grows with its card";
 }
 
+// The one card serves every preview: one closed mid-run leaves it at rest while hidden, and the
+// next finds it as new, whatever the user did in the last; the same text again too, which the
+// card would only append to. An animator (the style's own indicator has two) waits for frames to
+// end, which a hidden window never draws: stopped or not, it would keep Qt's animation timer
+// ticking sixty times a second for good.
+TEST_F(OverlayViewTest, TheCardRestsWhileHiddenAndShowsTheNextPreviewAsNew) {
+    const QString longText = QString("Many words in a long selection. ").repeated(20);
+    const auto original = [&] {
+        return std::make_shared<OverlayViewModel>(longText, Tone::fixGrammar, provider);
+    };
+    auto first = original();
+    controller.show(first);
+    first->run();
+    settle();
+    latest().producer.yield("Many words");
+    settle();
+    layOut();
+    // The card's animations, and how many of them run now.
+    const QList<QObject*> animations = [card = &card()] {
+        QList<QObject*> found = card->findChildren<QObject*>();
+        found.removeIf(
+            [](const QObject* object) { return !object->inherits("QQuickAbstractAnimation"); });
+        return found;
+    }();
+    const auto running = [&] {
+        return std::count_if(animations.begin(), animations.end(), [](const QObject* animation) {
+            return animation->property("running").toBool();
+        });
+    };
+    EXPECT_GT(running(), 0) << "the progress indicator turns";
+    EXPECT_TRUE(std::none_of(animations.begin(), animations.end(), [](const QObject* animation) {
+        return animation->inherits("QQuickAnimator");
+    }));
+    QQuickItem* scrolled = item("originalText").property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(scrolled, nullptr);
+    scrolled->setProperty("contentY", 40);
+    QMetaObject::invokeMethod(&item("originalText.body"), "selectAll");
+    item("cancel").forceActiveFocus();
+
+    controller.close();
+    EXPECT_TRUE(first->isWorking()) << "closed mid-run";
+    EXPECT_EQ(running(), 0) << "nothing runs while hidden";
+
+    auto next = original();
+    controller.show(next);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    layOut();
+    EXPECT_EQ(scrolled->property("contentY").toReal(), 0);
+    EXPECT_EQ(read("originalText.body", "selectedText").toString(), QString());
+    EXPECT_FALSE(item("cancel").hasActiveFocus());
+    next->run();
+    settle();
+    EXPECT_GT(running(), 0) << "shown again";
+}
+
 // Renders the card in each state; with QUILLET_PICTURES_DIR set, writes them there as PNG files
 // (overlay-<state>.png, overlay-<state>-dark.png).
 class OverlayPicturesTest : public OverlayViewTest, public testing::WithParamInterface<bool> {

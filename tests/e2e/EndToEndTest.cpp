@@ -198,6 +198,38 @@ TEST_F(EndToEnd, TheServicesEntryOnTheSessionBusOpensThePreview) {
     EXPECT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply));
 }
 
+// A screen reader finds the card's texts where the panel is on the screen, also once the one
+// window has shown a preview, closed and opened the next elsewhere.
+TEST_F(EndToEnd, TheTextsOfAPanelShownAgainElsewhereAreWhereItIsOnTheScreen) {
+    const QPoint pointers[] = {{150, 120}, {700, 400}};
+    std::vector<QRect> frames;
+    for (const QPoint& pointer : pointers) {
+        const QString text =
+            QStringLiteral("a text shown near %1,%2").arg(pointer.x()).arg(pointer.y());
+        SCOPED_TRACE(qPrintable(text));
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()),
+                             QString::number(pointer.y())}));
+        ASSERT_TRUE(callPolishText(quillet, text));
+        const std::optional<DesktopWindows::Window> panel = waitForPanel(quillet);
+        ASSERT_TRUE(panel);
+        frames.push_back(panel->frame);
+        for (const QString& shown : {text, reply}) {
+            const std::optional<DesktopWindows::Accessible> area =
+                DesktopWindows::waitForAccessible(quillet.processId(), shown);
+            ASSERT_TRUE(area) << qPrintable(shown);
+            EXPECT_FALSE(area->extents.isEmpty()) << qPrintable(shown);
+            EXPECT_TRUE(panel->frame.contains(area->extents))
+                << qPrintable(shown) << " at " << area->extents.x() << "," << area->extents.y()
+                << ", the panel at " << panel->frame.x() << "," << panel->frame.y();
+        }
+        ASSERT_TRUE(RealDesktop::waitFor(
+            [&] { return DesktopWindows::activeWindowOf(quillet.processId()).has_value(); }));
+        ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+        ASSERT_TRUE(waitUntilPanelCloses(quillet));
+    }
+    EXPECT_FALSE(frames[1].intersects(frames[0])) << "the second preview opened elsewhere";
+}
+
 // The OpenGL drivers (and the libraries they bring) that process `pid` has loaded.
 QStringList openGLDriversOf(qint64 pid) {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
