@@ -430,11 +430,13 @@ void measureIdle(WindowWatch& watch, int runs, int seconds, Figures& figures) {
     figure(idle + QStringLiteral("wakeups after that"), QStringLiteral(""),
            {0, QStringLiteral("none (no timers firing)")}, &Run::wakeups);
     figure(idle + QStringLiteral("resident memory (VmRSS)"), QStringLiteral("MB"),
-           {40, QStringLiteral("under 40 MB")}, &Run::resident);
+           {35, QStringLiteral("under 35 MB")}, &Run::resident);
     figure(idle + QStringLiteral("of it anonymous (RssAnon)"), QStringLiteral("MB"), {},
            &Run::anonymous);
     figure(QStringLiteral("resident memory after one preview"), QStringLiteral("MB"), {},
            &Run::afterOne);
+    figure(QStringLiteral("resident memory after ten previews"), QStringLiteral("MB"),
+           {56, QStringLiteral("under 56 MB")}, &Run::afterTen);
     for (Run& result : results) {
         result.laterGrowth = result.afterTen - result.afterOne;
         result.afterTen -= result.resident;
