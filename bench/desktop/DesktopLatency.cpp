@@ -48,8 +48,10 @@ const QString after = QStringLiteral(" - thanks");
 // main loop starting; wakeups after it are timers.
 constexpr std::chrono::seconds startUpTail{5};
 
-// How long a rewrite streams into the card before the user closes it.
+// How long a rewrite streams into the card before the user closes it, and how long the hidden card
+// is watched afterwards.
 constexpr auto streaming = 1s;
+constexpr std::chrono::seconds hiddenPeriod{10};
 
 // How long the user takes between two presses, so that one flow has ended before the next starts.
 constexpr auto pause = 300ms;
@@ -120,21 +122,34 @@ void prepare(TestEditor& editor) {
             "the editor did not come to the front");
 }
 
-// Ctrl+Alt+P in `editor` until the panel shows: when it was mapped and first drawn.
+// Milliseconds from the hot key to the panel mapped and first drawn.
+struct PanelShown {
+    double mapped;
+    double drawn;
+};
+
+// Ctrl+Alt+P in `editor` until the panel shows, then Escape.
+PanelShown previewByHotKey(WindowWatch& watch, TestEditor& editor) {
+    prepare(editor);
+    watch.forgetPanel();
+    const BenchClock::time_point pressed = pressHotKey(false);
+    require(watch.waitUntil([&] { return watch.panelDrawn().has_value(); }),
+            "no preview panel was drawn");
+    const PanelShown shown{millisecondsBetween(pressed, *watch.panelMapped()),
+                           millisecondsBetween(pressed, *watch.panelDrawn())};
+    closePanel(watch);
+    return shown;
+}
+
 void measurePreviews(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures,
                      const QString& path, const Figures::Goal& goal,
                      const Figures::Goal& drawnGoal = {}) {
     std::vector<double> mapped;
     std::vector<double> drawn;
     for (int run = 0; run < runs; ++run) {
-        prepare(editor);
-        watch.forgetPanel();
-        const BenchClock::time_point pressed = pressHotKey(false);
-        require(watch.waitUntil([&] { return watch.panelDrawn().has_value(); }),
-                "no preview panel was drawn");
-        mapped.push_back(millisecondsBetween(pressed, *watch.panelMapped()));
-        drawn.push_back(millisecondsBetween(pressed, *watch.panelDrawn()));
-        closePanel(watch);
+        const PanelShown shown = previewByHotKey(watch, editor);
+        mapped.push_back(shown.mapped);
+        drawn.push_back(shown.drawn);
         serve(watch, pause);
     }
     figures.record(QStringLiteral("hot key -> preview panel mapped, %1").arg(path),
@@ -204,15 +219,7 @@ void measureFirstPreviews(WindowWatch& watch, int runs, Figures& figures) {
     for (int run = 0; run < runs; ++run) {
         QuilletProcess quillet;
         waitUntilServing(watch, quillet);
-        showingLog(quillet, [&] {
-            prepare(editor);
-            watch.forgetPanel();
-            const BenchClock::time_point pressed = pressHotKey(false);
-            require(watch.waitUntil([&] { return watch.panelDrawn().has_value(); }),
-                    "no preview panel was drawn");
-            drawn.push_back(millisecondsBetween(pressed, *watch.panelDrawn()));
-            closePanel(watch);
-        });
+        showingLog(quillet, [&] { drawn.push_back(previewByHotKey(watch, editor).drawn); });
     }
     figures.record(
         QStringLiteral("hot key -> preview panel first drawn, first after launch, accessibility"),
@@ -329,8 +336,8 @@ void printThreads(const std::map<long, ThreadUsage>& threads) {
 }
 
 // What the hidden card does once a preview closed while its rewrite still streamed in: the
-// process's wakeups over `seconds`, counted from a pause after the panel closed.
-void measureHiddenCard(WindowWatch& watch, int runs, int seconds, Figures& figures) {
+// process's wakeups over `hiddenPeriod`, counted from a pause after the panel closed.
+void measureHiddenCard(WindowWatch& watch, int runs, Figures& figures) {
     // A rewrite that takes far longer than the measure to stream in.
     const QuilletProcess::Reply slow{
         QStringLiteral("The polished text, word by word. ").repeated(50), 100, 4};
@@ -350,7 +357,7 @@ void measureHiddenCard(WindowWatch& watch, int runs, int seconds, Figures& figur
             closePanel(watch);
             serve(watch, pause);
             const ProcessUsage closed = ProcessUsage::of(quillet.processId());
-            serve(watch, std::chrono::seconds(seconds));
+            serve(watch, hiddenPeriod);
             const std::map<long, ThreadUsage> threads =
                 ProcessUsage::of(quillet.processId()).since(closed);
             std::fprintf(stderr, "hidden card, run %d:\n", run + 1);
@@ -361,7 +368,8 @@ void measureHiddenCard(WindowWatch& watch, int runs, int seconds, Figures& figur
             wakeups.push_back(count);
         });
     }
-    figures.record(QStringLiteral("wakeups in %1 s after a preview closed mid-stream").arg(seconds),
+    figures.record(QStringLiteral("wakeups in %1 s after a preview closed mid-stream")
+                       .arg(hiddenPeriod.count()),
                    QStringLiteral(""), {0, QStringLiteral("none")}, wakeups);
 }
 
@@ -502,7 +510,7 @@ int main(int argc, char* argv[]) {
             measureIdle(watch, parser.value(idleRuns).toInt(), parser.value(idleSeconds).toInt(),
                         figures);
         if (measuring("hidden"))
-            measureHiddenCard(watch, parser.value(idleRuns).toInt(), 10, figures);
+            measureHiddenCard(watch, parser.value(idleRuns).toInt(), figures);
         if (measuring("burst"))
             measureBurst(watch, parser.value(idleRuns).toInt(), parser.value(burstCalls).toInt(),
                          figures);
