@@ -4,8 +4,10 @@
 
 #include "Core/KeyCodes.h"
 
+#include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +23,13 @@ struct KeyEvent {
     quint16 keyCode = 0;
     bool keyDown = true;
     quint64 flags = 0;
+};
+
+// Whether the user lets Quillet post keys, on a desktop that asks first.
+enum class KeystrokePermission {
+    granted,  // nothing to ask, or the user said yes
+    askFirst, // not asked yet this session
+    refused,  // the user said no; not asked again this session
 };
 
 class SyntheticInput {
@@ -39,4 +48,16 @@ public:
     // True while some application has secure keyboard entry on; synthesized keys do not arrive
     // then.
     virtual bool isSecureInputEnabled() = 0;
+    // Granted unless the desktop asks the user before it takes synthesized keys.
+    virtual KeystrokePermission keystrokePermission() { return KeystrokePermission::granted; }
+    // Asks the user through the desktop; `answered` runs on the main thread with the answer (at
+    // once where nothing is asked), which keystrokePermission() tells from then on. A desktop may
+    // give a token with a grant, with which it grants again in a later session without asking:
+    // `restoreToken` is an earlier session's (empty: none), the answer's is the one to keep
+    // (empty: none).
+    using PermissionAnswer = std::function<void(bool granted, const QString& restoreToken)>;
+    virtual void requestKeystrokePermission(const QString& restoreToken,
+                                            PermissionAnswer answered) {
+        answered(true, restoreToken);
+    }
 };

@@ -26,6 +26,7 @@ const QString customTonesGroup = QStringLiteral("CustomTones");
 const QString nameKey = QStringLiteral("name");
 const QString instructionKey = QStringLiteral("instruction");
 const QString showChangesKey = QStringLiteral("showChanges");
+const QString keystrokePermissionTokenKey = QStringLiteral("keystrokePermissionToken");
 const QString selectionKeyCodeKey = QStringLiteral("polishSelectionKeyCode");
 const QString selectionModifiersKey = QStringLiteral("polishSelectionModifiers");
 const QString instantKeyCodeKey = QStringLiteral("polishInstantKeyCode");
@@ -264,6 +265,14 @@ bool Settings::showChanges() const {
 
 void Settings::setShowChanges(bool shown) {
     setString(showChangesKey, shown ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString Settings::keystrokePermissionToken() const {
+    return string(keystrokePermissionTokenKey, {});
+}
+
+void Settings::setKeystrokePermissionToken(const QString& token) {
+    setString(keystrokePermissionTokenKey, token);
 }
 
 std::optional<QString> Settings::serverBaseURL(EngineChoice choice) const {

@@ -80,6 +80,10 @@ public:
     bool showChanges() const;
     void setShowChanges(bool shown);
 
+    // The desktop's token for letting Quillet press keys again without asking; empty when none.
+    QString keystrokePermissionToken() const;
+    void setKeystrokePermissionToken(const QString& token);
+
     // The address and model of the server the engine `choice` comes to: Ollama's for automatic and
     // ollama, the OpenAI-compatible server's for openAICompatible; none for the on-device model.
     std::optional<QString> serverBaseURL(EngineChoice choice) const;

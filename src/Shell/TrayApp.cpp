@@ -135,7 +135,7 @@ PlatformServices servicesForTheSession(const std::optional<WaylandSession::Globa
     const Log::Channel& log = Log::startup();
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
         log.info(QStringLiteral("Wayland session (%1); the application in front comes from "
-                                "accessibility, and no keys are sent to other windows")
+                                "accessibility")
                      .arg(wayland ? WaylandSession::describe(*wayland)
                                   : QStringLiteral("the compositor did not answer")));
         return WaylandDesktop::services();

@@ -229,7 +229,7 @@ std::optional<QString> TextCapture::heldSelection() {
 }
 
 std::optional<QString> TextCapture::copySelection() {
-    if (!CommandKeystroke::canPost()) {
+    if (!CommandKeystroke::canPost(keystrokePermission)) {
         Log::capture().info(QStringLiteral("This desktop takes no synthesized keys; no Cmd+C"));
         return std::nullopt;
     }

@@ -6,11 +6,13 @@
 // synthesized Command-C with the user's clipboard put back; the first non-empty text wins.
 
 #include "Platform/Accessibility.h"
+#include "Text/CommandKeystroke.h"
 #include "Text/PasteboardHelper.h"
 
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // A selection as a capture read it, and the accessible object it was read from (null when it came
@@ -22,6 +24,9 @@ struct CapturedSelection {
 
 class TextCapture {
 public:
+    // How the user is asked to let Quillet press keys, for the Command-C.
+    CommandKeystroke::PermissionAsking keystrokePermission;
+
     // Applications that build their accessibility tree only when asked for it.
     static const QSet<QString>& chromiumBasedBundleIDs();
 

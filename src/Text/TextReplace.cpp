@@ -206,7 +206,7 @@ void TextReplace::pasteReplace(const ElementHandle& target, const QString& text)
         return;
     }
     log.info(QStringLiteral("Menu paste unavailable; trying synthesized Cmd+V"));
-    if (secureInput || !CommandKeystroke::canPost()) {
+    if (secureInput || !CommandKeystroke::canPost(keystrokePermission)) {
         // The keystroke would not arrive, or cannot be made: the text stays on the clipboard to be
         // pasted by hand, no longer lent.
         log.error(secureInput

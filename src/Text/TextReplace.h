@@ -10,6 +10,7 @@
 // The last replacement is kept, in memory only, so that it can be undone for ten minutes.
 
 #include "Platform/Accessibility.h"
+#include "Text/CommandKeystroke.h"
 #include "Text/PasteboardHelper.h"
 #include "Text/TextCapture.h"
 
@@ -30,9 +31,12 @@ public:
     // Runs once, before replace() returns, when the paste is not tried because the user's
     // clipboard could not be copied aside first (its owner does not answer).
     std::function<void()> onClipboardUnreadable;
-    // Runs once, before replace() returns, when the desktop takes no synthesized keys at all (a
-    // Wayland compositor) and the text is left on the clipboard for the user.
+    // Runs once, before replace() returns, when the desktop takes no synthesized keys (a Wayland
+    // compositor without a way to send them, or the user refused them) and the text is left on
+    // the clipboard for the user.
     std::function<void()> onKeystrokesUnavailable;
+    // How the user is asked to let Quillet press keys, for the Command-V.
+    CommandKeystroke::PermissionAsking keystrokePermission;
 
     // How long the last replacement can be undone, in seconds.
     static constexpr double undoLifetime = 600;

@@ -108,6 +108,14 @@ Alert keystrokesUnavailable() {
             {}};
 }
 
+Alert keystrokePermission() {
+    return {QStringLiteral("Quillet"),
+            QStringLiteral("Quillet needs permission to press Ctrl+C and Ctrl+V for you in "
+                           "applications that do not share their text."),
+            AlertStyle::informational,
+            {QStringLiteral("Continue")}};
+}
+
 Alert secureInputBlocked() {
     return {QStringLiteral("Couldn't paste the polished text automatically"),
             QStringLiteral(

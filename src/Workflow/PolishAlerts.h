@@ -43,8 +43,11 @@ Alert undoFailed();
 // The guidance: "Open Settings" first where there is a setting to open.
 Alert accessibilityNeeded();
 Alert secureInputBlocked();
-// The desktop lets no application type or paste for another (a Wayland compositor).
+// The desktop lets no application type or paste for another (a Wayland compositor), or the user
+// did not allow it.
 Alert keystrokesUnavailable();
+// Shown before the desktop asks the user to let Quillet press keys.
+Alert keystrokePermission();
 // None for `available`, which needs no guidance.
 std::optional<Alert> onDeviceModelGuidance(OnDeviceStatus status);
 // Whether the on-device guidance for `status` offers a setting to open: all but an unsupported

@@ -52,7 +52,9 @@ PolishCoordinator::PolishCoordinator()
 
 PolishCoordinator::PolishCoordinator(Settings& settings, AppFocusTracker& focusTracker,
                                      std::shared_ptr<EngineProvider> engineProvider)
-    : settings(settings), engineProvider(std::move(engineProvider)), focusTracker(focusTracker) {}
+    : settings(settings), engineProvider(std::move(engineProvider)), focusTracker(focusTracker) {
+    capture.keystrokePermission = keystrokePermissionAsking();
+}
 
 PolishCoordinator::~PolishCoordinator() = default;
 
@@ -93,6 +95,11 @@ void PolishCoordinator::captureFlow(Flow flow) {
         return;
     }
     captured = CapturedSelection{text, capture.source()};
+    if (!capture.source() && !Platform::workspace().frontmostApplication()) {
+        // Copied from the window with the focus, which is not the last application seen.
+        sourceApp.reset();
+        sourceUnseen = true;
+    }
     Log::polish().info(
         QStringLiteral("Captured selection (%1 chars) from %2")
             .arg(QString::number(Graphemes::count(text)), bundleIdentifierForLog(sourceApp)));
@@ -152,6 +159,7 @@ bool PolishCoordinator::refusedAsTooLong(const QString& text) {
 }
 
 void PolishCoordinator::captureSourceApp() {
+    sourceUnseen = false;
     sourceApp = focusTracker.lastApp();
     if (ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
         frontmost && !isOwnApplication(*frontmost))
@@ -351,8 +359,13 @@ void PolishCoordinator::returnAndReplace(const QString& text) {
 }
 
 void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsRemaining) {
-    const std::shared_ptr<TextReplace> replace = replacerInstance();
     const Log::Channel& log = Log::replace();
+    if (!sourceApp && sourceUnseen && !isQuilletFrontmost()) {
+        log.info(
+            QStringLiteral("Source window unknown to the desktop; pasting where the focus is"));
+        replaceAfterSettling(text);
+        return;
+    }
     if (!sourceApp || sourceApp->isTerminated()) {
         log.error(QStringLiteral("No source app to paste into; left text on clipboard"));
         leaveOnClipboard(text);
@@ -371,16 +384,7 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
         }
         log.info(QStringLiteral("Source app %1 is frontmost; replacing")
                      .arg(bundleIdentifierForLog(sourceApp)));
-        // Runs even if another flow has started meanwhile.
-        Platform::mainQueue().postAfter(settleDelay,
-                                        [self = QPointer(this), replace, text, target = captured] {
-                                            // Paste waits turn the event loop; a trigger inside
-                                            // them is ignored while this runs.
-                                            std::optional<QScopedValueRollback<bool>> handling;
-                                            if (self)
-                                                handling.emplace(self->handlingSelection, true);
-                                            replace->replace(text, target);
-                                        });
+        replaceAfterSettling(text);
         return;
     }
     if (attemptsRemaining <= 0) {
@@ -395,6 +399,19 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
         retryInterval, [self = QPointer(this), text, attemptsRemaining] {
             if (self)
                 self->reactivateThenReplace(text, attemptsRemaining - 1);
+        });
+}
+
+void PolishCoordinator::replaceAfterSettling(const QString& text) {
+    // Runs even if another flow has started meanwhile.
+    Platform::mainQueue().postAfter(
+        settleDelay,
+        [self = QPointer(this), replace = replacerInstance(), text, target = captured] {
+            // Paste waits turn the event loop; a trigger inside them is ignored while this runs.
+            std::optional<QScopedValueRollback<bool>> handling;
+            if (self)
+                handling.emplace(self->handlingSelection, true);
+            replace->replace(text, target);
         });
 }
 
@@ -419,8 +436,17 @@ const std::shared_ptr<TextReplace>& PolishCoordinator::replacerInstance() {
         };
         replacer->onClipboardUnreadable = [] { show(PolishAlerts::pasteWouldRiskClipboard()); };
         replacer->onKeystrokesUnavailable = [] { show(PolishAlerts::keystrokesUnavailable()); };
+        replacer->keystrokePermission = keystrokePermissionAsking();
     }
     return replacer;
+}
+
+CommandKeystroke::PermissionAsking PolishCoordinator::keystrokePermissionAsking() {
+    // The settings outlive every coordinator, and so whatever a replacement still holds.
+    Settings& stored = settings;
+    return {[] { show(PolishAlerts::keystrokePermission()); },
+            [&stored] { return stored.keystrokePermissionToken(); },
+            [&stored](const QString& token) { stored.setKeystrokePermissionToken(token); }};
 }
 
 const std::shared_ptr<EngineProvider>& PolishCoordinator::engineProviderInstance() {

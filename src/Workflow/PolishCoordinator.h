@@ -76,6 +76,8 @@ private:
 
     void captureFlow(Flow flow);
     void captureSourceApp();
+    // Writes `text` over the selection once the source has settled in front.
+    void replaceAfterSettling(const QString& text);
     void forgetLastReplacement();
     // Logs and answers true for a trigger that comes while a capture or replacement runs.
     bool ignoredWhileHandlingSelection() const;
@@ -100,6 +102,8 @@ private:
     void leaveOnClipboard(const QString& text);
     void reportBusy(bool busy);
     const std::shared_ptr<TextReplace>& replacerInstance();
+    // How the capture and the replacement ask to press keys: the explanation, the stored token.
+    CommandKeystroke::PermissionAsking keystrokePermissionAsking();
 
     Settings& settings;
     TextCapture capture;
@@ -107,6 +111,9 @@ private:
     std::shared_ptr<EngineProvider> engineProvider;
     OverlayController overlay;
     ApplicationHandle sourceApp;
+    // The selection was copied from a window the desktop does not name (a Wayland window outside
+    // accessibility): it still has the focus, and the paste goes there.
+    bool sourceUnseen = false;
     // The selection the replacement writes over; none for text handed in.
     std::optional<CapturedSelection> captured;
     std::shared_ptr<InstantRun> instantTask;

@@ -766,6 +766,104 @@ INSTANTIATE_TEST_SUITE_P(
                     NoKeystrokeCase{"NoSynthesizedKeys", false, true, &keystrokesUnavailableAlert}),
     [](const auto& p) { return std::string(p.param.name); });
 
+const Alert permissionExplanation{"Quillet",
+                                  "Quillet needs permission to press Ctrl+C and Ctrl+V for you in "
+                                  "applications that do not share their text.",
+                                  AlertStyle::informational,
+                                  {"Continue"}};
+
+// A desktop that asks the user before it takes keys, and an editor outside accessibility: its
+// selection is copied with Ctrl+C, the rewrite pasted with Ctrl+V.
+class PermissionToPressKeys : public PolishCoordinatorTest,
+                              public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        PolishCoordinatorTest::SetUp();
+        editor->focus(nullptr);
+        editor->copiesOnCommandC(onlyText("i has a apple."));
+        desktop.input().askBeforeKeystrokes(GetParam(), answerDelay);
+    }
+
+    // The user reads the explanation and the desktop's question before answering.
+    static constexpr double answerDelay = 5;
+
+    // Instant polish number `run`, from 0.
+    void polishNow(std::size_t run) {
+        coordinator.polishInstant();
+        if (GetParam()) {
+            request(run).producer.yield("I have an apple.");
+            request(run).producer.finish();
+        }
+        queue().runUntilIdle();
+    }
+};
+
+TEST_P(PermissionToPressKeys, IsAskedOnceAtTheFirstKeystrokeAndItsAnswerHoldsForTheSession) {
+    const bool granted = GetParam();
+    tracker.start();
+    queue().runUntilIdle();
+    EXPECT_TRUE(desktop.input().permissionRequests().empty()) << "asked before a key was needed";
+
+    polishNow(0);
+    polishNow(1);
+
+    EXPECT_EQ(desktop.input().permissionRequests().size(), 1u);
+    const std::vector<Alert> told =
+        granted ? std::vector<Alert>{permissionExplanation}
+                : std::vector<Alert>{permissionExplanation, flowAlert(noSelectionText),
+                                     flowAlert(noSelectionText)};
+    EXPECT_EQ(alerts(), told);
+
+    if (granted) {
+        // Nothing is pressed before the answer has come.
+        ASSERT_FALSE(desktop.input().posted().empty());
+        EXPECT_GE(desktop.input().posted().front().time, answerDelay);
+        EXPECT_EQ(editor->pastes(), (std::vector<QString>{"I have an apple.", "I have an apple."}));
+    } else {
+        EXPECT_TRUE(desktop.input().posted().empty());
+        EXPECT_TRUE(requests().empty());
+    }
+    // Given back after each copy and paste, as far as it could be read; untouched without keys.
+    EXPECT_EQ(desktop.pasteboard().items(), granted ? RichClipboard::readable() : userClipboard);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PermissionToPressKeys, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Granted" : "Refused";
+                         });
+
+TEST_F(PolishCoordinatorTest, AGrantsTokenSparesTheQuestionInTheNextSession) {
+    editor->focus(nullptr);
+    editor->copiesOnCommandC(onlyText("i has a apple."));
+    for (int session = 0; session < 2; ++session) {
+        // A new session: the desktop asks again, unless given the token.
+        desktop.input().askBeforeKeystrokes(true, 5, "grant-1");
+        coordinator.polishInstant();
+        request(session).producer.yield("I have an apple.");
+        request(session).producer.finish();
+        queue().runUntilIdle();
+        EXPECT_EQ(settings.keystrokePermissionToken(), "grant-1");
+    }
+
+    EXPECT_EQ(desktop.input().permissionRequests(), (std::vector<QString>{"", "grant-1"}));
+    EXPECT_EQ(desktop.input().permissionQuestions(), 1);
+    EXPECT_EQ(alerts(), (std::vector<Alert>{permissionExplanation}));
+    EXPECT_EQ(editor->pastes(), (std::vector<QString>{"I have an apple.", "I have an apple."}));
+}
+
+TEST_F(PolishCoordinatorTest, ARefusedPasteLeavesTheRewriteOnTheClipboardAndSaysSo) {
+    field->setSettable("AXSelectedText", false);
+    desktop.input().askBeforeKeystrokes(false, 1);
+    coordinator.polishInstant();
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(alerts(), (std::vector<Alert>{permissionExplanation, keystrokesUnavailableAlert}));
+    EXPECT_TRUE(desktop.input().posted().empty());
+    EXPECT_EQ(desktop.pasteboard().items(), onlyText("I have an apple."));
+}
+
 // Undo Last Polish after an instant polish wrote "I have an apple." over the selection, as the
 // field stands when the user asks for it.
 struct UndoCase {

@@ -5,17 +5,14 @@
 
 #include "Platform/Wayland/DataControlPasteboard.h"
 
-#include "Platform/Linux/QtMainQueue.h"
 #include "Platform/Platform.h"
+#include "wayland/OtherClipboardClient.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTest>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
@@ -29,53 +26,6 @@ const PasteboardItem usersClipboard{{
     {QStringLiteral("application/x-quillet-test"), QByteArray("\x00\x01\xfe\xff raw", 8)},
     {QStringLiteral("application/x-empty"), QByteArray()},
 }};
-
-// Another client holding the clipboard, serving it from a thread of its own as any application
-// would from its own process.
-class OtherClient : public QThread {
-public:
-    explicit OtherClient(const PasteboardItem& item) : item(item) {
-        start();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return holding.load(); }, patienceMilliseconds));
-    }
-    ~OtherClient() override {
-        quit();
-        wait();
-    }
-
-private:
-    void run() override {
-        std::unique_ptr<DataControlPasteboard> own = DataControlPasteboard::connect();
-        if (!own)
-            return;
-        own->writeItems({item});
-        holding = true;
-        exec();
-    }
-
-    PasteboardItem item;
-    std::atomic<bool> holding = false;
-};
-
-// What `wl-paste` (a client of the same protocol) reads of `format`. The event loop turns
-// meanwhile: this process serves what it holds from it.
-std::optional<QByteArray> pastedElsewhere(const QString& format) {
-    QProcess paste;
-    paste.start(QStringLiteral("wl-paste"),
-                {QStringLiteral("--no-newline"), QStringLiteral("--type"), format});
-    if (!QTest::qWaitFor([&] { return paste.state() == QProcess::NotRunning; },
-                         patienceMilliseconds) ||
-        paste.exitCode() != 0)
-        return std::nullopt;
-    return paste.readAllStandardOutput();
-}
-
-// The real main queue, whose clock the reads are bounded by.
-PlatformServices mainQueueOnly() {
-    PlatformServices services;
-    services.mainQueue = std::make_unique<QtMainQueue>();
-    return services;
-}
 
 class DataControlPasteboardTest : public testing::Test {
 protected:
@@ -95,7 +45,7 @@ protected:
 
 TEST_F(DataControlPasteboardTest, AnotherClientsFormatsReadBackByteForByteAndCountAsOneChange) {
     const qint64 before = pasteboard->changeCount();
-    const OtherClient other(usersClipboard);
+    const OtherClipboardClient other(usersClipboard);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return pasteboard->changeCount() != before; }, patienceMilliseconds));
     EXPECT_EQ(held(), usersClipboard);
@@ -153,6 +103,16 @@ TEST_F(DataControlPasteboardTest, ClearingLeavesNothingForAnyone) {
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->contents(), std::vector<PasteboardItem>{});
     EXPECT_EQ(other->string(), std::nullopt);
+}
+
+TEST_F(DataControlPasteboardTest, TheFirstOwnerAfterAnEmptyClipboardIsClearedCountsAsAChange) {
+    pasteboard->clearContents();
+    pasteboard->clearContents();
+    const qint64 before = pasteboard->changeCount();
+    const OtherClipboardClient other(usersClipboard);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return pasteboard->changeCount() != before; }, patienceMilliseconds));
+    EXPECT_EQ(held(), usersClipboard);
 }
 
 TEST_F(DataControlPasteboardTest, AnOwnerThatDoesNotAnswerReadsAsHoldingNothing) {

@@ -5,8 +5,6 @@
 #include "Platform/Linux/QtPasteboard.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/Linux/X11Keymap.h"
-#include "Platform/Platform.h"
-#include "Platform/Workspace.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -76,18 +74,7 @@ std::optional<KeyEvent> XTestInput::createKeyEvent(const std::shared_ptr<KeyEven
 }
 
 void XTestInput::post(const KeyEvent& event) {
-    const bool copyOrPaste = (event.flags & ModifierFlag::command) &&
-                             (event.keyCode == VirtualKey::c || event.keyCode == VirtualKey::v);
-    // Decided once, before the key goes down; its release follows that decision. Asking the
-    // application between the two would stall it: its paste reads the clipboard from us, we would
-    // wait on its answer, and meanwhile the server repeats the held key (a second paste).
-    if (event.keyDown) {
-        Workspace& workspace = Platform::workspace();
-        const ApplicationHandle frontmost =
-            copyOrPaste ? workspace.frontmostApplication() : nullptr;
-        keptFromTerminal = frontmost && workspace.isTerminal(*frontmost);
-    }
-    if (!copyOrPaste || !keptFromTerminal) {
+    if (!terminalGuard.keepsFromTerminal(event)) {
         type(event.keyCode, event.keyDown, event.flags);
         return;
     }

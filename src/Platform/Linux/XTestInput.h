@@ -6,6 +6,7 @@
 // A terminal never gets Ctrl+C or Ctrl+V: copying there takes PRIMARY, which holds whatever is
 // selected, and a paste is not typed at all (the replacement leaves the text to the user there).
 
+#include "Platform/Linux/TerminalGuard.h"
 #include "Platform/SyntheticInput.h"
 
 #include <vector>
@@ -31,6 +32,5 @@ private:
     QtPasteboard& pasteboard;
     // Modifier keys pressed for the key that is down, let go with it.
     std::vector<quint8> pressedModifiers;
-    // The last Ctrl+C or Ctrl+V going down was kept from a terminal; so is its release.
-    bool keptFromTerminal = false;
+    TerminalGuard terminalGuard;
 };

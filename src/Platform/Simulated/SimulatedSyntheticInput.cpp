@@ -46,3 +46,27 @@ void SimulatedSyntheticInput::post(const KeyEvent& event) {
 void SimulatedSyntheticInput::hold(quint64 flags, double releasedAt) {
     held.push_back({flags, releasedAt});
 }
+
+void SimulatedSyntheticInput::askBeforeKeystrokes(std::optional<bool> answer, double after,
+                                                  QString grantToken) {
+    permission = KeystrokePermission::askFirst;
+    permissionAnswer = answer;
+    permissionAnswerDelay = after;
+    permissionToken = std::move(grantToken);
+}
+
+void SimulatedSyntheticInput::requestKeystrokePermission(const QString& restoreToken,
+                                                         PermissionAnswer answered) {
+    requests.push_back(restoreToken);
+    const bool restored = !restoreToken.isEmpty() && restoreToken == permissionToken;
+    if (!restored)
+        ++questions;
+    if (!restored && !permissionAnswer)
+        return;
+    const bool granted = restored || *permissionAnswer;
+    queue.postAfter(
+        restored ? 0 : permissionAnswerDelay, [this, granted, answered = std::move(answered)] {
+            permission = granted ? KeystrokePermission::granted : KeystrokePermission::refused;
+            answered(granted, granted ? permissionToken : QString());
+        });
+}

@@ -28,6 +28,9 @@ public:
                                            quint16 keyCode, bool keyDown) override;
     void post(const KeyEvent& event) override;
     bool isSecureInputEnabled() override { return secureInput; }
+    KeystrokePermission keystrokePermission() override { return permission; }
+    void requestKeystrokePermission(const QString& restoreToken,
+                                    PermissionAnswer answered) override;
 
     // Control: the user holds `flags` until virtual time `releasedAt` (for good by default).
     void hold(quint64 flags, double releasedAt = std::numeric_limits<double>::infinity());
@@ -35,6 +38,15 @@ public:
     // Control: no event source can be made, so no event either.
     void setEventsUnavailable(bool unavailable) { eventsUnavailable = unavailable; }
 
+    // Control: the desktop asks the user before it takes keys, and the user answers `answer`
+    // `after` seconds of virtual time later (never, without an answer). A grant comes with
+    // `grantToken`; a request with that token is granted at once without asking.
+    void askBeforeKeystrokes(std::optional<bool> answer, double after, QString grantToken = {});
+
+    // Inspection: the token each request to let keys be posted came with, in order.
+    const std::vector<QString>& permissionRequests() const { return requests; }
+    // Inspection: how often the user was asked (a request with the grant's token asks nothing).
+    int permissionQuestions() const { return questions; }
     // Inspection: every posted key, in order, with the virtual time it was posted at.
     const std::vector<PostedKey>& posted() const { return postedKeys; }
 
@@ -50,4 +62,10 @@ private:
     std::vector<PostedKey> postedKeys;
     bool secureInput = false;
     bool eventsUnavailable = false;
+    KeystrokePermission permission = KeystrokePermission::granted;
+    std::optional<bool> permissionAnswer;
+    double permissionAnswerDelay = 0;
+    QString permissionToken;
+    std::vector<QString> requests;
+    int questions = 0;
 };

@@ -293,6 +293,11 @@ std::optional<QByteArray> DataControlPasteboard::receive(const QString& format, 
 void DataControlPasteboard::own(std::vector<PasteboardRepresentation> contents) {
     if (!device)
         return;
+    // Emptying a clipboard that is empty already changes nothing, and the compositor tells of no
+    // change: an echo awaited for it would swallow the next owner's.
+    catchUp();
+    if (contents.empty() && !source && !selection)
+        return;
     zwlr_data_control_source_v1* replaced = nullptr;
     if (!contents.empty()) {
         replaced = zwlr_data_control_manager_v1_create_data_source(manager);

@@ -4,6 +4,7 @@
 #include "Platform/Linux/LinuxDesktop.h"
 #include "Platform/Linux/QtPasteboard.h"
 #include "Platform/Wayland/DataControlPasteboard.h"
+#include "Platform/Wayland/VirtualKeyboard.h"
 #include "Platform/Wayland/WaylandHotKeys.h"
 #include "Platform/Wayland/WaylandInput.h"
 
@@ -17,7 +18,8 @@ PlatformServices services() {
         services.pasteboard = std::move(dataControl);
     else
         services.pasteboard = std::make_unique<QtPasteboard>();
-    services.input = std::make_unique<WaylandInput>();
+    // A wlroots compositor takes a keyboard of Quillet's own.
+    services.input = std::make_unique<WaylandInput>(VirtualKeyboard::connect());
     services.workspace = std::make_unique<AtspiWorkspace>();
     services.hotKeys = std::make_unique<WaylandHotKeys>();
     return services;
