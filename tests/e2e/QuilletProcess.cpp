@@ -172,20 +172,29 @@ QuilletProcess::Run QuilletProcess::runSecondCopy() const {
     return runCommand({});
 }
 
-QuilletProcess::Run QuilletProcess::runCommand(const QStringList& arguments,
-                                               const QByteArray& input) const {
-    QProcess command;
-    command.setProcessEnvironment(environment());
-    command.setProcessChannelMode(QProcess::MergedChannels);
-    command.start(qEnvironmentVariable("QUILLET_BINARY"), arguments);
-    command.write(input);
-    command.closeWriteChannel();
+std::unique_ptr<QProcess> QuilletProcess::startCommand(const QStringList& arguments) const {
+    auto command = std::make_unique<QProcess>();
+    command->setProcessEnvironment(environment());
+    command->setProcessChannelMode(QProcess::MergedChannels);
+    command->start(qEnvironmentVariable("QUILLET_BINARY"), arguments);
+    return command;
+}
+
+QuilletProcess::Run QuilletProcess::finish(QProcess& command) {
     if (!waitFor([&] { return command.state() == QProcess::NotRunning; })) {
         command.kill();
         command.waitForFinished();
         return {-1, QString::fromUtf8(command.readAll())};
     }
     return {command.exitCode(), QString::fromUtf8(command.readAll())};
+}
+
+QuilletProcess::Run QuilletProcess::runCommand(const QStringList& arguments,
+                                               const QByteArray& input) const {
+    const std::unique_ptr<QProcess> command = startCommand(arguments);
+    command->write(input);
+    command->closeWriteChannel();
+    return finish(*command);
 }
 
 QuilletProcess::Run QuilletProcess::polishFromTerminal(const QStringList& arguments,

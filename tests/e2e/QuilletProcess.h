@@ -12,6 +12,7 @@
 #include "support/PrivateKeyring.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QuilletProcess {
@@ -77,6 +78,10 @@ public:
     // `quillet` with `arguments`, `input` on its standard input and the same settings, run to its
     // end.
     Run runCommand(const QStringList& arguments, const QByteArray& input = {}) const;
+    // The same, started and left running, for a command whose answer waits on the user; finish()
+    // waits for its end.
+    std::unique_ptr<QProcess> startCommand(const QStringList& arguments) const;
+    static Run finish(QProcess& command);
     // `quillet polish` with `arguments` and `draft` on its standard input, with the same settings
     // and desktop; its standard output (and error) and exit status.
     Run polishFromTerminal(const QStringList& arguments, const QByteArray& draft) const;

@@ -1,9 +1,11 @@
 #include "Platform/Wayland/WaylandDesktop.h"
 
+#include "Core/Log.h"
 #include "Platform/Linux/AtspiWorkspace.h"
 #include "Platform/Linux/LinuxDesktop.h"
 #include "Platform/Linux/QtPasteboard.h"
 #include "Platform/Wayland/DataControlPasteboard.h"
+#include "Platform/Wayland/RemoteDesktopKeyboard.h"
 #include "Platform/Wayland/VirtualKeyboard.h"
 #include "Platform/Wayland/WaylandHotKeys.h"
 #include "Platform/Wayland/WaylandInput.h"
@@ -18,8 +20,14 @@ PlatformServices services() {
         services.pasteboard = std::move(dataControl);
     else
         services.pasteboard = std::make_unique<QtPasteboard>();
-    // A wlroots compositor takes a keyboard of Quillet's own.
-    services.input = std::make_unique<WaylandInput>(VirtualKeyboard::connect());
+    // A wlroots compositor takes a keyboard of Quillet's own; KDE and GNOME take keys through the
+    // remote desktop portal.
+    std::unique_ptr<WaylandKeyboard> keyboard = VirtualKeyboard::connect();
+    if (keyboard)
+        Log::startup().info(QStringLiteral("Keys go through a virtual keyboard of Quillet's own"));
+    else
+        keyboard = std::make_unique<RemoteDesktopKeyboard>(QDBusConnection::sessionBus());
+    services.input = std::make_unique<WaylandInput>(std::move(keyboard));
     services.workspace = std::make_unique<AtspiWorkspace>();
     services.hotKeys = std::make_unique<WaylandHotKeys>();
     return services;
