@@ -4,9 +4,12 @@
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 #include "Platform/SyntheticInput.h"
-
 #include "Settings/HotKeyManager.h"
+
 #include <QVariant>
+
+#include <memory>
+#include <optional>
 
 namespace CommandKeystroke {
 namespace {

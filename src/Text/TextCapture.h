@@ -12,7 +12,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 // A selection as a capture read it, and the accessible object it was read from (null when it came
