@@ -851,6 +851,22 @@ TEST_F(PolishCoordinatorTest, AGrantsTokenSparesTheQuestionInTheNextSession) {
     EXPECT_EQ(editor->pastes(), (std::vector<QString>{"I have an apple.", "I have an apple."}));
 }
 
+// A desktop that would ask first but turns out to have no way to press keys (no portal): the
+// user is neither told of a question nor asked one.
+TEST_F(PolishCoordinatorTest, NoWayToPressKeysAsksNothing) {
+    field->setSettable("AXSelectedText", false);
+    desktop.input().askBeforeKeystrokes(true, 1);
+    desktop.input().setEventsUnavailable(true);
+    coordinator.polishInstant();
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(alerts(), (std::vector<Alert>{keystrokesUnavailableAlert}));
+    EXPECT_TRUE(desktop.input().permissionRequests().empty());
+    EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
+}
+
 TEST_F(PolishCoordinatorTest, ARefusedPasteLeavesTheRewriteOnTheClipboardAndSaysSo) {
     field->setSettable("AXSelectedText", false);
     desktop.input().askBeforeKeystrokes(false, 1);
