@@ -92,7 +92,7 @@ void PolishCoordinator::captureFlow(Flow flow) {
                                               : PolishAlerts::noSelection());
         return;
     }
-    captured = CapturedSelection{text, capture.source()};
+    captured = CapturedSelection{text, capture.source(), capture.readHeldSelection()};
     Log::polish().info(
         QStringLiteral("Captured selection (%1 chars) from %2")
             .arg(QString::number(Graphemes::count(text)), bundleIdentifierForLog(sourceApp)));
@@ -416,6 +416,12 @@ const std::shared_ptr<TextReplace>& PolishCoordinator::replacerInstance() {
                 return;
             self->leaveOnClipboard(text);
             show(PolishAlerts::selectionChanged());
+        };
+        replacer->onNoPasteReplaces = [self = QPointer(this)](const QString& text) {
+            if (!self)
+                return;
+            self->leaveOnClipboard(text);
+            show(PolishAlerts::cannotReplaceInApplication());
         };
         replacer->onClipboardUnreadable = [] { show(PolishAlerts::pasteWouldRiskClipboard()); };
         replacer->onKeystrokesUnavailable = [] { show(PolishAlerts::keystrokesUnavailable()); };

@@ -149,6 +149,10 @@ bool isMenu(AtspiAccessible* object) {
     }
 }
 
+bool isMenuItem(AtspiAccessible* object) {
+    return roleOf(object) == ATSPI_ROLE_MENU_ITEM;
+}
+
 bool isTerminal(AtspiAccessible* object) {
     return roleOf(object) == ATSPI_ROLE_TERMINAL;
 }

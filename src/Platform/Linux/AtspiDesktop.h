@@ -31,6 +31,8 @@ AtspiRef focusedIn(AtspiAccessible* window);
 AtspiRef menuBar(AtspiAccessible* application);
 // Whether `object` is a menu, a menu item or a menu bar.
 bool isMenu(AtspiAccessible* object);
+// Whether `object` is a plain menu item.
+bool isMenuItem(AtspiAccessible* object);
 // Whether `object` is a terminal's screen (VTE, Konsole).
 bool isTerminal(AtspiAccessible* object);
 
