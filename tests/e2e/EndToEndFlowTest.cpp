@@ -206,6 +206,18 @@ TEST_F(EndToEndHotKeys, AWriterParagraphGetsTheRewriteAndNotTheUsersClipboard) {
     // to its root pane: the clipboard is never lent.
     EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Replaced via Accessibility set-value")));
     EXPECT_TRUE(clipboardIs(usersClipboard));
+
+    // The root pane Writer reports focused after the grab does not hide the paragraph from the
+    // next capture.
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
+    ASSERT_TRUE(quillet.waitForLog(QStringLiteral("Trigger: instant polish+replace")));
+    EXPECT_TRUE(RealDesktop::waitFor([&] {
+        return quillet.log().count(QStringLiteral("Replaced via Accessibility set-value")) == 2;
+    })) << quillet.log().toStdString();
+    EXPECT_FALSE(quillet.log().contains(QStringLiteral("held selection")));
+    EXPECT_TRUE(document.waitForParagraph(QStringLiteral("The polished text.")));
+    EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
 TEST_F(EndToEndHotKeys, ATerminalNoListNamesIsNeverInterruptedNorTypedInto) {

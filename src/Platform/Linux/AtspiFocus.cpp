@@ -80,6 +80,11 @@ void AtspiFocus::onFocusChange(AtspiEvent* event, void* self) {
         AtspiDesktop::isMenu(event->source))
         return;
     auto* focus = static_cast<AtspiFocus*>(self);
+    // LibreOffice focuses its root pane once a grab of the keyboard (the hot key's) has ended,
+    // while keys still go to the document in it.
+    if (focus->latest && !hasState(focus->latest.get(), ATSPI_STATE_DEFUNCT) &&
+        AtspiDesktop::isWindowAround(event->source, focus->latest.get()))
+        return;
     focus->latest = retain(event->source);
     focus->noteFocusOf(AtspiDesktop::processIdOf(event->source));
 }

@@ -2,7 +2,9 @@
 // Which object has keyboard focus, for the system-wide "AXFocusedUIElement". AT-SPI has no such
 // question, so focus events are followed as they come (they arrive through the GLib main loop Qt
 // runs on), with a walk of the active window for when none came. Menus never take the place of the
-// object they act on: a GTK 3 menu keeps its focus after its item was pressed.
+// object they act on: a GTK 3 menu keeps its focus after its item was pressed. Nor does a window's
+// frame or root pane take the place of the object in it that had focus: LibreOffice focuses its
+// root pane after a grab of the keyboard, such as the hot key's.
 //
 // An application can take focus before its window is on the desktop: a GTK 4 window announces its
 // focus and then draws its first frame, which holds up its main loop (over a second on software GL
