@@ -8,8 +8,8 @@
 // only its Paste item, where that is known to replace the selection, else nothing. A paste lends
 // the text on the clipboard and gives the user's clipboard back once the target has read it (or
 // after a few seconds when it never asks); a second paste within that time gives back the user's
-// clipboard, not the first paste's text. The last replacement is kept, in memory only, so that it
-// can be undone for ten minutes.
+// clipboard, not the first paste's text.
+// The last replacement is kept, in memory only, so that it can be undone for ten minutes.
 
 #include "Platform/Accessibility.h"
 #include "Text/PasteboardHelper.h"

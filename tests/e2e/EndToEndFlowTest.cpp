@@ -175,6 +175,8 @@ TEST_F(EndToEndHotKeys, ABrowsersTextAreaGetsTheRewriteThroughCopyAndPaste) {
 
     EXPECT_TRUE(page.waitForText(QStringLiteral("Dear team,\nThe polished text.\nthanks")))
         << page.text().value_or(QStringLiteral("(no page)")).toStdString();
+    // Looked at before, the clipboard would be read as the paste is, and lent until the last bound.
+    EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Clipboard restored")));
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
