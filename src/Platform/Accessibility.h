@@ -44,6 +44,8 @@ inline constexpr int noValue = -25212;
 // "AXRole" of a terminal's screen. The system's vocabulary has no such role; backends whose desktop
 // tells terminals apart answer it.
 inline constexpr QLatin1String terminalRole{"AXTerminal"};
+// "AXRole" of a plain menu item (not a check or radio item), whose "AXTitle" is its label.
+inline constexpr QLatin1String menuItemRole{"AXMenuItem"};
 
 // A copied attribute: a code, and a value that may be null even on success.
 struct AttributeResult {

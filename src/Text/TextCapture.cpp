@@ -97,6 +97,7 @@ std::optional<QString> TextCapture::currentSelection() {
     enableWebAccessibilityIfChromiumBased();
 
     sourceElement = nullptr;
+    fromHeldSelection = false;
     bool showsText = false;
     if (auto text = accessibilitySelection(showsText); text && !text->isEmpty()) {
         log.info(
@@ -114,6 +115,7 @@ std::optional<QString> TextCapture::currentSelection() {
         if (auto text = heldSelection(); text && !text->isEmpty()) {
             log.info(QStringLiteral("Captured via the application's held selection (%1 chars)")
                          .arg(Graphemes::count(*text)));
+            fromHeldSelection = true;
             return text;
         }
     }

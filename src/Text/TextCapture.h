@@ -15,10 +15,12 @@
 #include <optional>
 
 // A selection as a capture read it, and the accessible object it was read from (null when it came
-// another way): the replacement writes back there.
+// another way): the replacement writes back there. `held` when it was read from the selection the
+// application holds, which it shows nowhere else: Command-V may mean something else there.
 struct CapturedSelection {
     QString text;
     ElementHandle element;
+    bool held = false;
 };
 
 class TextCapture {
@@ -34,6 +36,8 @@ public:
     std::optional<QString> currentSelection();
     // The object the last capture read its text from; null when the accessibility read gave none.
     const ElementHandle& source() const { return sourceElement; }
+    // Whether the last capture read the selection the application holds.
+    bool readHeldSelection() const { return fromHeldSelection; }
 
     // Whether the two texts are the same once every whitespace character is taken out of both.
     static bool textsAgreeIgnoringWhitespace(const QString& a, const QString& b);
@@ -57,5 +61,6 @@ private:
                                  qint64 restored, double until);
 
     ElementHandle sourceElement;
+    bool fromHeldSelection = false;
     bool unreadableClipboard = false;
 };

@@ -28,6 +28,14 @@ constexpr double timeTolerance = 1e-6;
 const QString selectedTextAttribute = QStringLiteral("AXSelectedText");
 // Menu bar items, their menus, the items, and two levels of submenus below them.
 constexpr int menuSearchDepthLimit = 4;
+const QString pasteTitle = QStringLiteral("Paste");
+
+// Applications that show their selection only in the one they hold, whose own Paste menu item
+// puts the clipboard in the selection's place: gvim's, in visual mode. (emacs's inserts it and
+// keeps the region, unless delete-selection-mode is on, which cannot be seen from outside.)
+bool menuPasteReplacesHeldSelection(const std::optional<QString>& identifier) {
+    return identifier && identifier->compare(QLatin1String("gvim"), Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -47,7 +55,7 @@ void TextReplace::replace(const QString& text, const std::optional<CapturedSelec
     }
     Log::replace().info(
         QStringLiteral("AX set-value unavailable on focused field; using paste fallback"));
-    pasteReplace(*target, text);
+    pasteReplace(*target, text, captured && captured->held);
 }
 
 std::optional<ElementHandle>
@@ -174,7 +182,7 @@ std::optional<qsizetype> TextReplace::locateRewrite(const QString& value, const 
     return first;
 }
 
-void TextReplace::pasteReplace(const ElementHandle& target, const QString& text) {
+void TextReplace::pasteReplace(const ElementHandle& target, const QString& text, bool held) {
     const Log::Channel& log = Log::replace();
     const auto frontmost = Platform::workspace().frontmostApplication();
     const auto identifier = bundleIdentifierOf(frontmost);
@@ -182,6 +190,20 @@ void TextReplace::pasteReplace(const ElementHandle& target, const QString& text)
     log.info(
         QStringLiteral("Paste fallback. frontmost=%1 secureInput=%2")
             .arg(identifier.value_or(QStringLiteral("unknown")), QVariant(secureInput).toString()));
+
+    ElementHandle item;
+    if (held) {
+        const std::optional<ElementHandle> paste = heldSelectionPaste();
+        if (!paste) {
+            log.info(QStringLiteral("Source app %1 pastes with keys of its own; left text on "
+                                    "clipboard")
+                         .arg(identifier.value_or(QStringLiteral("unknown"))));
+            if (onNoPasteReplaces)
+                onNoPasteReplaces(text);
+            return;
+        }
+        item = *paste;
+    }
 
     const auto loan = borrowClipboard();
     if (!loan) {
@@ -195,7 +217,7 @@ void TextReplace::pasteReplace(const ElementHandle& target, const QString& text)
     pasteboard.lend(text, loan->snapshot);
     loan->changes = pasteboard.changeCount();
 
-    if (performMenuPaste()) {
+    if (performMenuPaste(item)) {
         log.info(QStringLiteral("Pasted via Edit>Paste menu action (AX)"));
         // The menu keeps the keyboard otherwise, and what the user types next goes nowhere.
         if (target)
@@ -279,14 +301,30 @@ void TextReplace::checkLoan(const std::shared_ptr<Loan>& loan) {
     queue.postAfter(std::min(loanPollStep, latest - now), [loan] { checkLoan(loan); });
 }
 
-bool TextReplace::performMenuPaste() {
+std::optional<ElementHandle> TextReplace::heldSelectionPaste() {
+    // Without a menu to go by, Command-V is the likeliest paste; an application whose menu has a
+    // Paste item on another key (or none) would take Command-V as something else.
+    const ElementHandle menuBar = frontmostMenuBar(false);
+    if (!menuBar)
+        return ElementHandle();
+    if (ElementHandle item = findMenuItem(menuBar, 0, isPasteItem))
+        return item;
+    if (!menuPasteReplacesHeldSelection(
+            bundleIdentifierOf(Platform::workspace().frontmostApplication())))
+        return std::nullopt;
+    const ElementHandle item = findMenuItem(menuBar, 0, isNamedPasteItem);
+    return item ? std::optional(item) : std::nullopt;
+}
+
+ElementHandle TextReplace::frontmostMenuBar(bool logged) {
     const Log::Channel& log = Log::replace();
     Workspace& workspace = Platform::workspace();
     const auto frontmost = workspace.frontmostApplication();
     // Pressing our own Paste item would paste into our own window.
     if (!frontmost || frontmost->bundleIdentifier() == workspace.ownBundleIdentifier()) {
-        log.info(QStringLiteral("Menu paste: no eligible frontmost app"));
-        return false;
+        if (logged)
+            log.info(QStringLiteral("Menu paste: no eligible frontmost app"));
+        return nullptr;
     }
     Accessibility& accessibility = Platform::accessibility();
     const auto menuBar =
@@ -295,15 +333,26 @@ bool TextReplace::performMenuPaste() {
                                 QStringLiteral("AXMenuBar"))
             .as<ElementHandle>();
     if (!menuBar || !*menuBar) {
-        log.info(QStringLiteral("Menu paste: no AX menu bar"));
-        return false;
+        if (logged)
+            log.info(QStringLiteral("Menu paste: no AX menu bar"));
+        return nullptr;
     }
-    const ElementHandle item = findPasteItem(*menuBar, 0);
+    return *menuBar;
+}
+
+bool TextReplace::performMenuPaste(ElementHandle item) {
+    const Log::Channel& log = Log::replace();
     if (!item) {
-        log.info(QStringLiteral("Menu paste: Cmd+V Paste item not found in menu"));
-        return false;
+        const ElementHandle menuBar = frontmostMenuBar(true);
+        if (!menuBar)
+            return false;
+        item = findMenuItem(menuBar, 0, isPasteItem);
+        if (!item) {
+            log.info(QStringLiteral("Menu paste: Cmd+V Paste item not found in menu"));
+            return false;
+        }
     }
-    const int code = accessibility.performAction(item, QStringLiteral("AXPress"));
+    const int code = Platform::accessibility().performAction(item, QStringLiteral("AXPress"));
     if (code != AccessibilityCode::success) {
         log.error(QStringLiteral("Menu paste: AXPress failed (code %1)").arg(code));
         return false;
@@ -311,7 +360,7 @@ bool TextReplace::performMenuPaste() {
     return true;
 }
 
-ElementHandle TextReplace::findPasteItem(const ElementHandle& element, int depth) {
+ElementHandle TextReplace::findMenuItem(const ElementHandle& element, int depth, ItemTest matches) {
     if (depth > menuSearchDepthLimit)
         return nullptr;
     const auto children = Platform::accessibility()
@@ -322,9 +371,9 @@ ElementHandle TextReplace::findPasteItem(const ElementHandle& element, int depth
     for (const ElementHandle& child : *children) {
         if (!child)
             continue;
-        if (isPasteItem(child))
+        if (matches(child))
             return child;
-        if (ElementHandle found = findPasteItem(child, depth + 1))
+        if (ElementHandle found = findMenuItem(child, depth + 1, matches))
             return found;
     }
     return nullptr;
@@ -343,7 +392,22 @@ bool TextReplace::isPasteItem(const ElementHandle& element) {
             .as<qint64>();
     if (modifiers && *modifiers != 0)
         return false;
-    return accessibility.copyAttributeValue(element, QStringLiteral("AXEnabled"))
+    return isEnabled(element);
+}
+
+bool TextReplace::isNamedPasteItem(const ElementHandle& element) {
+    Accessibility& accessibility = Platform::accessibility();
+    const auto title =
+        accessibility.copyAttributeValue(element, QStringLiteral("AXTitle")).as<QString>();
+    return title && title->compare(pasteTitle, Qt::CaseInsensitive) == 0 &&
+           accessibility.copyAttributeValue(element, QStringLiteral("AXRole")).as<QString>() ==
+               QString(menuItemRole) &&
+           isEnabled(element);
+}
+
+bool TextReplace::isEnabled(const ElementHandle& element) {
+    return Platform::accessibility()
+        .copyAttributeValue(element, QStringLiteral("AXEnabled"))
         .as<bool>()
         .value_or(true);
 }

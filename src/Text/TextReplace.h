@@ -3,10 +3,12 @@
 // set-value with a check that the field really changed, then the application's own Paste menu
 // item (the focus given back to the field afterwards), then Command-V. The write goes to the
 // object the capture read from while it still holds the captured selection, else to the focused
-// one when it does; when neither does, nothing is written. A paste lends the text on the clipboard
-// and gives the user's clipboard back once the target has read it (or after a few seconds when it
-// never asks); a second paste within that time gives back the user's clipboard, not the first
-// paste's text.
+// one when it does; when neither does, nothing is written. An application that showed its
+// selection only in the one it holds and whose menu pastes with other keys gets no Command-V:
+// only its Paste item, where that is known to replace the selection, else nothing. A paste lends
+// the text on the clipboard and gives the user's clipboard back once the target has read it (or
+// after a few seconds when it never asks); a second paste within that time gives back the user's
+// clipboard, not the first paste's text.
 // The last replacement is kept, in memory only, so that it can be undone for ten minutes.
 
 #include "Platform/Accessibility.h"
@@ -28,6 +30,10 @@ public:
     // Runs once, before replace() returns, when nothing holds the captured selection any more
     // (the user typed over it or moved on); nothing was written, and `text` is the rewrite.
     std::function<void(const QString& text)> onSelectionChanged;
+    // Runs once, before replace() returns, when the application pastes with keys of its own and
+    // has no Paste item that replaces its selection; nothing was written, and `text` is the
+    // rewrite.
+    std::function<void(const QString& text)> onNoPasteReplaces;
     // Runs once, before replace() returns, when the paste is not tried because the user's
     // clipboard could not be copied aside first (its owner does not answer).
     std::function<void()> onClipboardUnreadable;
@@ -87,10 +93,20 @@ private:
     std::optional<ElementHandle> writeTarget(const std::optional<CapturedSelection>& captured);
     bool holdsSelection(const ElementHandle& element, const QString& selection);
     bool accessibilityReplace(const ElementHandle& target, const QString& text);
-    void pasteReplace(const ElementHandle& target, const QString& text);
-    bool performMenuPaste();
-    ElementHandle findPasteItem(const ElementHandle& element, int depth);
-    bool isPasteItem(const ElementHandle& element);
+    // `held` when the text came from the selection the application holds.
+    void pasteReplace(const ElementHandle& target, const QString& text, bool held);
+    // For a capture from the held selection: the menu item to paste with, null for Command-V, or
+    // none when neither replaces the selection.
+    std::optional<ElementHandle> heldSelectionPaste();
+    // Presses `item`, or else the Command-V item of the frontmost application's menu.
+    bool performMenuPaste(ElementHandle item);
+    // Null, and said in the log when `logged`, for this application or one without a menu bar.
+    ElementHandle frontmostMenuBar(bool logged);
+    using ItemTest = bool (*)(const ElementHandle&);
+    static ElementHandle findMenuItem(const ElementHandle& element, int depth, ItemTest matches);
+    static bool isPasteItem(const ElementHandle& element);
+    static bool isNamedPasteItem(const ElementHandle& element);
+    static bool isEnabled(const ElementHandle& element);
     std::optional<QString> fieldValue(const ElementHandle& element);
     std::optional<QString> selectedText(const ElementHandle& element);
 

@@ -72,6 +72,12 @@ Alert selectionChanged() {
                       onClipboard);
 }
 
+Alert cannotReplaceInApplication() {
+    return flowReport(QStringLiteral("Quillet can't replace selected text in this application. The "
+                                     "polished text is on your clipboard - paste it with the "
+                                     "application's own Paste command."));
+}
+
 Alert undoTextChanged() {
     return flowReport(
         QStringLiteral("The text has changed since it was polished, so Quillet can't undo it."));

@@ -34,6 +34,9 @@ Alert couldNotRefocus(const std::optional<QString>& appName);
 Alert terminalCannotReplace();
 // Nothing holds the captured selection any more; the text is left on the clipboard.
 Alert selectionChanged();
+// The application pastes with keys of its own and nothing of it replaces its selection; the text
+// is left on the clipboard, and no key is named, since Ctrl+V means something else there.
+Alert cannotReplaceInApplication();
 // Undo Last Polish: the field no longer holds the rewrite; the rewrite was pasted; the field
 // refused the original.
 Alert undoTextChanged();

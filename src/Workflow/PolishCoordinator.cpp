@@ -94,7 +94,7 @@ void PolishCoordinator::captureFlow(Flow flow) {
                                               : PolishAlerts::noSelection());
         return;
     }
-    captured = CapturedSelection{text, capture.source()};
+    captured = CapturedSelection{text, capture.source(), capture.readHeldSelection()};
     if (!capture.source() && !Platform::workspace().frontmostApplication()) {
         // Copied from the window with the focus, which is not the last application seen.
         sourceApp.reset();
@@ -433,6 +433,12 @@ const std::shared_ptr<TextReplace>& PolishCoordinator::replacerInstance() {
                 return;
             self->leaveOnClipboard(text);
             show(PolishAlerts::selectionChanged());
+        };
+        replacer->onNoPasteReplaces = [self = QPointer(this)](const QString& text) {
+            if (!self)
+                return;
+            self->leaveOnClipboard(text);
+            show(PolishAlerts::cannotReplaceInApplication());
         };
         replacer->onClipboardUnreadable = [] { show(PolishAlerts::pasteWouldRiskClipboard()); };
         replacer->onKeystrokesUnavailable = [] { show(PolishAlerts::keystrokesUnavailable()); };

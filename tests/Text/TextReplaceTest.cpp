@@ -66,6 +66,15 @@ public:
         items.push_back(created);
         return created;
     }
+    // A menu item called `title`, bound to no key, that pastes when pressed.
+    std::shared_ptr<SimulatedElement> titled(const std::shared_ptr<SimulatedElement>& parent,
+                                             const QString& title, bool enabled = true,
+                                             QLatin1String role = menuItemRole) {
+        auto created = item(parent, QString(), 0, enabled);
+        created->answer("AXTitle", title);
+        created->answer("AXRole", QString(role));
+        return created;
+    }
     std::vector<std::shared_ptr<SimulatedElement>> pressedItems() const {
         std::vector<std::shared_ptr<SimulatedElement>> pressed;
         for (const auto& candidate : items)
@@ -286,6 +295,88 @@ TEST_F(TextReplaceTest, AMenuPasteGivesTheFocusBackToTheField) {
     EXPECT_EQ(field->writes().back(),
               std::make_pair(QStringLiteral("AXFocused"), AttributeValue(true)));
 }
+
+// A selection read from what the application holds (gvim, emacs): the paste it gets depends on
+// what its menu says its paste is, and on whether its own Paste item replaces the selection.
+struct HeldCase {
+    const char* name;
+    QString application;
+    // Builds the application's menus and returns the item that must be pressed, or null.
+    std::function<std::shared_ptr<SimulatedElement>(TextReplaceTest&)> build;
+    bool commandV = false; // the keystroke goes out instead
+};
+void PrintTo(const HeldCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TextReplaceHeld : public TextReplaceTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(TextReplaceHeld, PastesOnlyThroughWhatReplacesTheSelection) {
+    const HeldCase& c = GetParam();
+    if (c.application != editor->bundleIdentifier()) {
+        editor = desktop.workspace().launch(c.application, c.application);
+        desktop.workspace().bringToFront(editor);
+    }
+    const auto expected = c.build(*this);
+    const auto clipboard = desktop.pasteboard().items();
+    std::vector<QString> leftForTheUser;
+    replace.onNoPasteReplaces = [&](const QString& text) { leftForTheUser.push_back(text); };
+
+    replace.replace(polished, CapturedSelection{"i has a apple", nullptr, true});
+    desktop.mainQueue().runUntilIdle();
+
+    if (expected) {
+        EXPECT_EQ(pressedItems(), std::vector{expected});
+    } else {
+        EXPECT_TRUE(pressedItems().empty());
+    }
+    EXPECT_EQ(desktop.input().posted().size(), c.commandV ? 2u : 0u);
+    if (expected || c.commandV) {
+        EXPECT_EQ(editor->pastes(), std::vector{polished});
+        EXPECT_TRUE(leftForTheUser.empty());
+        EXPECT_EQ(desktop.pasteboard().items(), RichClipboard::readable()) << "given back";
+    } else {
+        // The clipboard is the caller's to fill; nothing was lent.
+        EXPECT_EQ(leftForTheUser, std::vector{polished});
+        EXPECT_EQ(log.lines().back(),
+                  infoLine(QStringLiteral("Source app %1 pastes with keys of its own; left text "
+                                          "on clipboard")
+                               .arg(c.application)));
+        EXPECT_EQ(desktop.pasteboard().items(), clipboard);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextReplaceHeld,
+    ::testing::Values(HeldCase{"WithoutAMenuCommandVIsTheLikeliestPaste", "com.example.Editor",
+                               [](TextReplaceTest&) { return std::shared_ptr<SimulatedElement>(); },
+                               true},
+                      HeldCase{"ACommandVItemIsThePaste", "com.example.Editor",
+                               [](TextReplaceTest& t) { return t.item(t.menu(), "v"); }},
+                      HeldCase{"GvimsOwnPasteItem", "Gvim",
+                               [](TextReplaceTest& t) {
+                                   auto edit = t.menu();
+                                   t.titled(edit, "Paste", true, QLatin1String("AXMenu"));
+                                   t.titled(edit, "Put Before");
+                                   return t.titled(edit, "Paste");
+                               }},
+                      HeldCase{"NotGvimsPasteWhenDisabled", "Gvim",
+                               [](TextReplaceTest& t) {
+                                   t.titled(t.menu(), "Paste", false);
+                                   return std::shared_ptr<SimulatedElement>();
+                               }},
+                      HeldCase{"NothingInAGvimWithoutAPasteItem", "Gvim",
+                               [](TextReplaceTest& t) {
+                                   t.titled(t.menu(), "Einfügen");
+                                   return std::shared_ptr<SimulatedElement>();
+                               }},
+                      // emacs's Paste inserts and keeps the region.
+                      HeldCase{"NotThePasteOfAnotherApplication", "Emacs",
+                               [](TextReplaceTest& t) {
+                                   t.titled(t.menu(), "Paste");
+                                   return std::shared_ptr<SimulatedElement>();
+                               }}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Which menu item is pressed, given what the menu bar holds; none means the keystroke is used.
 struct MenuCase {

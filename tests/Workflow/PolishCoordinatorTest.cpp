@@ -760,6 +760,30 @@ INSTANTIATE_TEST_SUITE_P(, TerminalFlow, testing::Values(false, true),
                              return info.param ? "Instant" : "Preview";
                          });
 
+// An application that shows its selection only in the one it holds, whose menu pastes with other
+// keys and does not replace the selection (emacs): nothing is typed or pressed there.
+TEST_F(PolishCoordinatorTest, AnApplicationWhosePasteDoesNotReplaceGetsTheRewriteOnTheClipboard) {
+    editor->focus(std::make_shared<SimulatedElement>());
+    editor->holdSelection(QStringLiteral("i has a apple"));
+    auto paste = editor->menuBar()->addChild(std::make_shared<SimulatedElement>());
+    paste->answer("AXTitle", QStringLiteral("Paste"));
+    paste->answer("AXRole", QString(menuItemRole));
+    paste->onAction("AXPress", editor->pasteAction());
+
+    coordinator.polishInstant();
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_TRUE(paste->performedActions().isEmpty());
+    EXPECT_TRUE(desktop.input().posted().empty());
+    EXPECT_EQ(desktop.pasteboard().items(), onlyText("I have an apple."));
+    EXPECT_EQ(alerts(), (std::vector<Alert>{flowAlert(
+                            "Quillet can't replace selected text in this application. The "
+                            "polished text is on your clipboard - paste it with the "
+                            "application's own Paste command.")}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Causes, NoKeystroke,
     testing::Values(NoKeystrokeCase{"SecureInput", true, false, &secureInputAlert},

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace {
 
 using namespace EndToEndHelpers;
@@ -173,6 +175,8 @@ TEST_F(EndToEndHotKeys, ABrowsersTextAreaGetsTheRewriteThroughCopyAndPaste) {
 
     EXPECT_TRUE(page.waitForText(QStringLiteral("Dear team,\nThe polished text.\nthanks")))
         << page.text().value_or(QStringLiteral("(no page)")).toStdString();
+    // Looked at before, the clipboard would be read as the paste is, and lent until the last bound.
+    EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Clipboard restored")));
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
@@ -203,6 +207,18 @@ TEST_F(EndToEndHotKeys, AWriterParagraphGetsTheRewriteAndNotTheUsersClipboard) {
     // Into the paragraph the capture read, although the grab of the keyboard moved Writer's focus
     // to its root pane: the clipboard is never lent.
     EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Replaced via Accessibility set-value")));
+    EXPECT_TRUE(clipboardIs(usersClipboard));
+
+    // The root pane Writer reports focused after the grab does not hide the paragraph from the
+    // next capture.
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
+    ASSERT_TRUE(quillet.waitForLog(QStringLiteral("Trigger: instant polish+replace")));
+    EXPECT_TRUE(RealDesktop::waitFor([&] {
+        return quillet.log().count(QStringLiteral("Replaced via Accessibility set-value")) == 2;
+    })) << quillet.log().toStdString();
+    EXPECT_FALSE(quillet.log().contains(QStringLiteral("held selection")));
+    EXPECT_TRUE(document.waitForParagraph(QStringLiteral("The polished text.")));
     EXPECT_TRUE(clipboardIs(usersClipboard));
 }
 
@@ -239,46 +255,72 @@ TEST_F(EndToEndHotKeys, ATerminalNoListNamesIsNeverInterruptedNorTypedInto) {
     EXPECT_EQ(terminal.interrupts(), 0);
 }
 
-// gvim shows no text over accessibility and never marks its window active; with 'autoselect' its
-// visual selection is in PRIMARY. It is asked what it holds through its own server.
-class Gvim {
+// An editor started on a one-line letter in a folder of its own, answering through a server of
+// its own under `server`; ended with the test.
+class LetterEditor {
 public:
-    Gvim() {
-        QFile file(folder.filePath(QStringLiteral("letter.txt")));
+    qint64 processId() const { return process.processId(); }
+
+protected:
+    // `arguments` are given the letter's path.
+    LetterEditor(const QString& program,
+                 const std::function<QStringList(const QString&)>& arguments) {
+        const QString letter = folder.filePath(QStringLiteral("letter.txt"));
+        QFile file(letter);
         file.open(QIODevice::WriteOnly);
         file.write("i has a apple\n");
         file.close();
-        process.start(QStringLiteral("gvim"),
-                      {QStringLiteral("-f"), QStringLiteral("-u"), QStringLiteral("NONE"),
-                       QStringLiteral("-U"), QStringLiteral("NONE"), QStringLiteral("-N"),
-                       QStringLiteral("--servername"), server, QStringLiteral("-c"),
-                       QStringLiteral("set guioptions+=a"), file.fileName()});
+        process.start(program, arguments(letter));
     }
-    ~Gvim() {
+    ~LetterEditor() {
         process.kill();
         process.waitForFinished();
     }
-    qint64 processId() const { return process.processId(); }
-    // The value of a Vim expression, once the server answers.
-    QString evaluate(const QString& expression) const {
+    // What a client of the editor printed.
+    static QString output(const QString& client, const QStringList& arguments) {
         QProcess remote;
-        remote.start(QStringLiteral("vim"), {QStringLiteral("--servername"), server,
-                                             QStringLiteral("--remote-expr"), expression});
+        remote.start(client, arguments);
         remote.waitForFinished();
         return QString::fromUtf8(remote.readAllStandardOutput()).trimmed();
+    }
+
+    const QString server = QStringLiteral("QUILLET%1").arg(QCoreApplication::applicationPid());
+
+private:
+    QTemporaryDir folder;
+    QProcess process;
+};
+
+// gvim shows no text over accessibility and never marks its window active; with 'autoselect' its
+// visual selection is in PRIMARY.
+class Gvim : public LetterEditor {
+public:
+    Gvim()
+        : LetterEditor(QStringLiteral("gvim"), [this](const QString& letter) {
+              return QStringList{QStringLiteral("-f"),
+                                 QStringLiteral("-u"),
+                                 QStringLiteral("NONE"),
+                                 QStringLiteral("-U"),
+                                 QStringLiteral("NONE"),
+                                 QStringLiteral("-N"),
+                                 QStringLiteral("--servername"),
+                                 server,
+                                 QStringLiteral("-c"),
+                                 QStringLiteral("set guioptions+=a"),
+                                 letter};
+          }) {}
+    // The value of a Vim expression, once the server answers.
+    QString evaluate(const QString& expression) const {
+        return output(QStringLiteral("vim"), {QStringLiteral("--servername"), server,
+                                              QStringLiteral("--remote-expr"), expression});
     }
     bool send(const QString& keys) const {
         return RealDesktop::run(QStringLiteral("vim"), {QStringLiteral("--servername"), server,
                                                         QStringLiteral("--remote-send"), keys});
     }
-
-private:
-    QTemporaryDir folder;
-    const QString server = QStringLiteral("QUILLET%1").arg(QCoreApplication::applicationPid());
-    QProcess process;
 };
 
-TEST_F(EndToEndHotKeys, GvimIsReadFromPrimaryWithoutAKeystrokeAndKeepsItsSelection) {
+TEST_F(EndToEndHotKeys, GvimIsReadFromPrimaryAndReplacedThroughItsOwnPasteNeverCtrlV) {
     Gvim gvim;
     ASSERT_TRUE(RealDesktop::waitFor([&] {
         return DesktopWindows::windowOfType(gvim.processId(), QStringLiteral("NORMAL")) &&
@@ -304,6 +346,69 @@ TEST_F(EndToEndHotKeys, GvimIsReadFromPrimaryWithoutAKeystrokeAndKeepsItsSelecti
     EXPECT_EQ(gvim.evaluate(QStringLiteral("getline(1)")), QStringLiteral("i has a apple"));
     EXPECT_FALSE(quillet.log().contains(QStringLiteral("trying synthesized Cmd+C")));
     EXPECT_TRUE(clipboardIs(usersClipboard));
+
+    // Edit > Paste in visual mode puts the clipboard in the selection's place; a Ctrl+V would
+    // have started a visual block and left the line as it was.
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
+    EXPECT_TRUE(RealDesktop::waitFor([&] {
+        return gvim.evaluate(QStringLiteral("getline(1)")) == QStringLiteral("The polished text.");
+    })) << gvim.evaluate(QStringLiteral("getline(1)")).toStdString();
+    EXPECT_EQ(gvim.evaluate(QStringLiteral("line('$')")), QStringLiteral("1"));
+    EXPECT_EQ(gvim.evaluate(QStringLiteral("mode()")), QStringLiteral("n"));
+    EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Clipboard restored")));
+    EXPECT_TRUE(quillet.log().contains(QStringLiteral("Pasted via Edit>Paste menu action")));
+    EXPECT_FALSE(quillet.log().contains(QStringLiteral("Pasting via synthesized Cmd+V")));
+    EXPECT_TRUE(clipboardIs(usersClipboard));
+}
+
+// emacs shows no text over accessibility either; with a region made by a command its text is in
+// PRIMARY. Its Paste inserts and keeps the region, so the rewrite is left on the clipboard.
+class Emacs : public LetterEditor {
+public:
+    Emacs()
+        : LetterEditor(QStringLiteral("emacs"), [this](const QString& letter) {
+              return QStringList{
+                  QStringLiteral("-Q"), QStringLiteral("--eval"),
+                  QStringLiteral("(progn (setq server-name \"%1\") (server-start))").arg(server),
+                  letter};
+          }) {}
+    // The value of a Lisp expression evaluated in the letter's buffer, once the server answers.
+    QString evaluate(const QString& expression) const {
+        return output(QStringLiteral("emacsclient"),
+                      {QStringLiteral("-s"), server, QStringLiteral("-e"),
+                       QStringLiteral("(with-current-buffer \"letter.txt\" %1)").arg(expression)});
+    }
+};
+
+TEST_F(EndToEndHotKeys, EmacsIsReadFromPrimaryAndNeitherTypedIntoNorPastedInto) {
+    Emacs emacs;
+    ASSERT_TRUE(RealDesktop::waitFor([&] {
+        return DesktopWindows::activeWindowOf(emacs.processId()).has_value() &&
+               emacs.evaluate(QStringLiteral("(point)")) == QStringLiteral("1");
+    }));
+    // C-x h marks the whole buffer.
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+x")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("h")));
+    ASSERT_TRUE(RealDesktop::waitFor([&] {
+        return emacs.evaluate(QStringLiteral("(region-active-p)")) == QStringLiteral("t");
+    }));
+
+    ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+shift+p")));
+
+    EXPECT_TRUE(waitForAlert(quillet, QStringLiteral("Quillet can't replace selected text in this "
+                                                     "application. The polished text is on your "
+                                                     "clipboard - paste it with the "
+                                                     "application's own Paste command.")));
+    EXPECT_TRUE(clipboardIs({{QStringLiteral("text/plain"), reply.toUtf8()}}));
+    EXPECT_TRUE(
+        quillet.log().contains(QStringLiteral("Captured via the application's held selection")));
+    EXPECT_EQ(emacs.evaluate(QStringLiteral("(buffer-string)")),
+              QStringLiteral("\"i has a apple\\n\""));
+    EXPECT_EQ(emacs.evaluate(QStringLiteral("(region-active-p)")), QStringLiteral("t"));
+    // Neither a Ctrl+C (a pending prefix) nor a Ctrl+V (scroll) reached it.
+    const QString keys = emacs.evaluate(QStringLiteral("(key-description (recent-keys))"));
+    EXPECT_FALSE(keys.contains(QStringLiteral("C-c"))) << keys.toStdString();
+    EXPECT_FALSE(keys.contains(QStringLiteral("C-v"))) << keys.toStdString();
 }
 
 TEST_F(EndToEndHotKeys, ClosingTheSourceBeforeReturnLeavesTheTextOnTheClipboard) {

@@ -107,9 +107,16 @@ AttributeResult objectAttribute(AtspiAccessible* object, const QString& attribut
     if (attribute == QLatin1String("AXMenuItemCmdChar") ||
         attribute == QLatin1String("AXMenuItemCmdModifiers"))
         return menuItemAttribute(object, attribute);
-    if (attribute == QLatin1String("AXRole"))
-        return found(AtspiDesktop::isTerminal(object) ? QString(terminalRole)
+    if (attribute == QLatin1String("AXRole")) {
+        if (AtspiDesktop::isTerminal(object))
+            return found(QString(terminalRole));
+        return found(AtspiDesktop::isMenuItem(object) ? QString(menuItemRole)
                                                       : QStringLiteral("AXUnknown"));
+    }
+    if (attribute == QLatin1String("AXTitle")) {
+        AtspiError error;
+        return readResult(takeString(atspi_accessible_get_name(object, error.slot()), error));
+    }
     if (attribute == QLatin1String("AXEnabled"))
         return found(hasState(object, ATSPI_STATE_SENSITIVE));
     if (attribute == QLatin1String("AXChildren")) {

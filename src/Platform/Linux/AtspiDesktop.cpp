@@ -16,6 +16,17 @@ constexpr int maximumVisited = 5000;
 constexpr std::chrono::milliseconds walkBudget{2000};
 // The menu bar sits near the top of its window (GTK puts a box or two in between).
 constexpr int menuBarDepth = 4;
+// Deeper than any tree of controls; a broken tree can loop.
+constexpr int ancestorDepth = 64;
+
+bool sameObject(AtspiAccessible* a, AtspiAccessible* b) {
+    const AtspiObject* first = ATSPI_OBJECT(a);
+    const AtspiObject* second = ATSPI_OBJECT(b);
+    return a == b || (first->app && second->app && first->app->bus_name && second->app->bus_name &&
+                      first->path && second->path &&
+                      g_str_equal(first->app->bus_name, second->app->bus_name) &&
+                      g_str_equal(first->path, second->path));
+}
 
 AtspiRole roleOf(AtspiAccessible* object) {
     AtspiError error;
@@ -147,6 +158,24 @@ bool isMenu(AtspiAccessible* object) {
     default:
         return false;
     }
+}
+
+bool isWindowAround(AtspiAccessible* window, AtspiAccessible* object) {
+    const AtspiRole role = roleOf(window);
+    if (role != ATSPI_ROLE_FRAME && role != ATSPI_ROLE_ROOT_PANE)
+        return false;
+    AtspiRef ancestor = retain(object);
+    for (int depth = 0; ancestor && depth < ancestorDepth; ++depth) {
+        AtspiError error;
+        ancestor = adopt(atspi_accessible_get_parent(ancestor.get(), error.slot()));
+        if (ancestor && sameObject(ancestor.get(), window))
+            return true;
+    }
+    return false;
+}
+
+bool isMenuItem(AtspiAccessible* object) {
+    return roleOf(object) == ATSPI_ROLE_MENU_ITEM;
 }
 
 bool isTerminal(AtspiAccessible* object) {

@@ -31,6 +31,10 @@ AtspiRef focusedIn(AtspiAccessible* window);
 AtspiRef menuBar(AtspiAccessible* application);
 // Whether `object` is a menu, a menu item or a menu bar.
 bool isMenu(AtspiAccessible* object);
+// Whether `window` is a frame or root pane with `object` inside it.
+bool isWindowAround(AtspiAccessible* window, AtspiAccessible* object);
+// Whether `object` is a plain menu item.
+bool isMenuItem(AtspiAccessible* object);
 // Whether `object` is a terminal's screen (VTE, Konsole).
 bool isTerminal(AtspiAccessible* object);
 

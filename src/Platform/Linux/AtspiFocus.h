@@ -2,7 +2,11 @@
 // Which object has keyboard focus, for the system-wide "AXFocusedUIElement". AT-SPI has no such
 // question, so focus events are followed as they come (they arrive through the GLib main loop Qt
 // runs on), with a walk of the active window for when none came. Menus never take the place of the
-// object they act on: a GTK 3 menu keeps its focus after its item was pressed.
+// object they act on: a GTK 3 menu keeps its focus after its item was pressed. Nor does a window's
+// frame or root pane take the place of the object in it that had focus: LibreOffice focuses its
+// root pane after a grab of the keyboard, such as the hot key's. The events are kept as they come
+// and only looked at when a capture asks: an application pasting from our clipboard waits for us
+// and answers nothing meanwhile, and a question then would stall both until it timed out.
 //
 // An application can take focus before its window is on the desktop: a GTK 4 window announces its
 // focus and then draws its first frame, which holds up its main loop (over a second on software GL
@@ -15,6 +19,8 @@
 #include "Platform/Linux/AtspiRef.h"
 
 #include <QSet>
+
+#include <deque>
 
 class AtspiFocus {
 public:
@@ -37,11 +43,14 @@ private:
     // first focus within the bound.
     bool startingInFront() const;
     void noteFocusOf(qint64 processId);
+    // Takes the focus changes that arrived since the last look into `latest`.
+    void settle();
 
     const double joinPatience;
     GObjectRef<AtspiEventListener> listener;
-    AtspiRef latest;            // the last object that took focus, or that a walk found
-    QSet<qint64> focusedBefore; // the processes seen taking focus, bounded
-    qint64 startingProcess = 0; // the last process to take its first focus, and when it did
+    AtspiRef latest;              // the last object that took focus, or that a walk found
+    std::deque<AtspiRef> arrived; // the objects that took focus since, oldest first, bounded
+    QSet<qint64> focusedBefore;   // the processes seen taking focus, bounded
+    qint64 startingProcess = 0;   // the last process to take its first focus, and when it did
     double startedAt = 0;
 };

@@ -66,6 +66,29 @@ TEST_P(CaptureReplace, ReplacesTheSelectionThroughAccessibility) {
 INSTANTIATE_TEST_SUITE_P(, CaptureReplace, testing::ValuesIn(TestEditor::everyKind),
                          TestEditor::caseName);
 
+// The editors that keep an undo history of what accessibility writes: one Ctrl+Z after the write
+// loses no text. The rewrite goes in before the selection goes, so the undo takes back the
+// deletion and shows both texts; the other way round it would take back the insertion and show
+// neither.
+class UndoAfterReplace : public CaptureReplace {};
+
+TEST_P(UndoAfterReplace, OneCtrlZShowsBothTextsAndLosesNone) {
+    const QString polished = QStringLiteral("I have an apple 😀 café");
+    TextReplace().replace(polished);
+    ASSERT_TRUE(editor.waitForText(before + polished + after)) << editor.text().toStdString();
+
+    ASSERT_TRUE(RealDesktop::run(QStringLiteral("xdotool"),
+                                 {QStringLiteral("key"), QStringLiteral("ctrl+z")}));
+
+    EXPECT_TRUE(editor.waitForText(before + selected + polished + after))
+        << editor.text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, UndoAfterReplace,
+                         testing::Values(TestEditor::Kind::gtk4TextView,
+                                         TestEditor::Kind::qtTextEdit),
+                         TestEditor::caseName);
+
 // A GTK 4 window takes focus before its application is on the accessibility desktop: its first
 // frame holds up its main loop, and with it the registration and every answer. A capture at once,
 // as a user pressing the hot key right after the window showed, still reads the selection.
