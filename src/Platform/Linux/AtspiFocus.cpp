@@ -1,15 +1,43 @@
 #include "Platform/Linux/AtspiFocus.h"
 
+#include "Platform/Linux/AccessibilityBus.h"
 #include "Platform/Linux/AtspiDesktop.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 #include "Platform/Workspace.h"
 
+#include <QDBusArgument>
+#include <QDBusMessage>
+
 namespace {
 constexpr const char* focusEvent = "object:state-changed:focused";
+// An application that has not answered in this time is taken as hung, as by every other call.
+constexpr int stateCallTimeoutMs = 1000;
 constexpr double joinPollStep = 0.02;
 // Processes come and go; past this many the oldest knowledge is dropped (at worst one more wait).
 constexpr qsizetype rememberedProcesses = 256;
+
+// Whether `object` has the focus, as its application tells now. libatspi's copy of the states is
+// only as new as the events served so far, and clearing it upsets its later answers about the
+// object's text, so the application is asked directly.
+bool focusedNow(AtspiAccessible* object) {
+    const AtspiObject* address = ATSPI_OBJECT(object);
+    if (!address->app || !address->app->bus_name || !address->path)
+        return false;
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromUtf8(address->app->bus_name), QString::fromUtf8(address->path),
+        QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+    const QDBusMessage reply =
+        AccessibilityBus::connection().call(call, QDBus::Block, stateCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    // A set of states as bits, 32 to a word.
+    const auto words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
+    const auto has = [&words](AtspiStateType state) {
+        return words.size() > qsizetype(state / 32) && (words[state / 32] >> (state % 32)) & 1u;
+    };
+    return has(ATSPI_STATE_FOCUSED) && !has(ATSPI_STATE_DEFUNCT);
+}
 } // namespace
 
 AtspiFocus::AtspiFocus(double joinPatience)
@@ -25,8 +53,14 @@ AtspiFocus::~AtspiFocus() {
 }
 
 AtspiRef AtspiFocus::focused() {
+    const ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
+    if (AtspiRef kept = keptIn(frontmost))
+        return kept;
     const AtspiRef window = activeWindow();
-    if (!window)
+    // A window can go on calling itself active after its application went to the back (Qt's do):
+    // only one of the frontmost application counts, where the workspace can tell.
+    if (!window || (frontmost && frontmost->processId() > 0 &&
+                    frontmost->processId() != AtspiDesktop::processIdOf(window.get())))
         return nullptr;
     if (latest && !hasState(latest.get(), ATSPI_STATE_DEFUNCT) &&
         AtspiDesktop::processIdOf(latest.get()) == AtspiDesktop::processIdOf(window.get()))
@@ -37,19 +71,33 @@ AtspiRef AtspiFocus::focused() {
     return found;
 }
 
+AtspiRef AtspiFocus::keptIn(const ApplicationHandle& frontmost) {
+    if (!latest || startingInFront())
+        return nullptr;
+    const qint64 processId = AtspiDesktop::processIdOf(latest.get());
+    if (processId <= 0 || !frontmost || frontmost->processId() != processId ||
+        !focusedNow(latest.get()))
+        return nullptr;
+    return retain(latest.get());
+}
+
 AtspiRef AtspiFocus::activeWindow() {
     AtspiRef window = AtspiDesktop::activeWindow();
-    if (window || !startingInFront())
-        return window;
-    MainQueue& queue = Platform::mainQueue();
-    const double deadline = startedAt + joinPatience;
-    while (!window && queue.now() < deadline) {
-        queue.runSlice(joinPollStep);
-        window = AtspiDesktop::activeWindow();
+    if (!window && startingInFront()) {
+        MainQueue& queue = Platform::mainQueue();
+        const double deadline = startedAt + joinPatience;
+        while (!window && queue.now() < deadline) {
+            queue.runSlice(joinPollStep);
+            window = AtspiDesktop::activeWindow();
+        }
+        // Nothing of an application that never joined counts as focused until it takes focus
+        // anew.
+        if (!window)
+            latest = nullptr;
     }
-    // Nothing of an application that never joined counts as focused until it takes focus anew.
-    if (!window)
-        latest = nullptr;
+    // An application with a window on the desktop has joined it, and answers from now on.
+    if (window && AtspiDesktop::processIdOf(window.get()) == startingProcess)
+        startingProcess = 0;
     return window;
 }
 

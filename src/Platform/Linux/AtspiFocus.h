@@ -13,6 +13,7 @@
 // window active (gvim), and those would hold up every capture.
 
 #include "Platform/Linux/AtspiRef.h"
+#include "Platform/Workspace.h"
 
 #include <QSet>
 
@@ -30,11 +31,14 @@ public:
 
 private:
     static void onFocusChange(AtspiEvent* event, void* self);
+    // The last object to take focus while it still has it and belongs to `frontmost`; null
+    // otherwise, and while that application is still joining the desktop.
+    AtspiRef keptIn(const ApplicationHandle& frontmost);
     // The active window; when none is, but the frontmost application has announced its focus, the
     // one it shows once it has joined the desktop.
     AtspiRef activeWindow();
     // Whether the last object to take focus belongs to the frontmost application, which took its
-    // first focus within the bound.
+    // first focus within the bound and has shown no window on the desktop since.
     bool startingInFront() const;
     void noteFocusOf(qint64 processId);
 
@@ -42,6 +46,7 @@ private:
     GObjectRef<AtspiEventListener> listener;
     AtspiRef latest;            // the last object that took focus, or that a walk found
     QSet<qint64> focusedBefore; // the processes seen taking focus, bounded
-    qint64 startingProcess = 0; // the last process to take its first focus, and when it did
+    qint64 startingProcess = 0; // the last process to take its first focus and not yet seen
+                                // with a window, and when it took it
     double startedAt = 0;
 };
