@@ -81,7 +81,10 @@ void PolishCoordinator::captureFlow(Flow flow) {
         promptForAccessibility();
         return;
     }
-    captureSourceApp();
+    const bool sourceInFront = captureSourceApp();
+    inFrontSince = flow == Flow::instant && sourceInFront && !previewPanel()
+                       ? focusTracker.activationsSeen()
+                       : std::nullopt;
     const QString text = [this] {
         const QScopedValueRollback handling(handlingSelection, true);
         return capture.currentSelection().value_or(QString()).trimmed();
@@ -105,6 +108,7 @@ void PolishCoordinator::polish(const QString& text) {
         return;
     forgetLastReplacement();
     captureSourceApp();
+    inFrontSince.reset();
     captured.reset();
     const QString trimmed = text.trimmed();
     if (!trimmed.isEmpty() && !refusedAsTooLong(trimmed))
@@ -151,11 +155,13 @@ bool PolishCoordinator::refusedAsTooLong(const QString& text) {
     return true;
 }
 
-void PolishCoordinator::captureSourceApp() {
+bool PolishCoordinator::captureSourceApp() {
     sourceApp = focusTracker.lastApp();
-    if (ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
-        frontmost && !isOwnApplication(*frontmost))
-        sourceApp = std::move(frontmost);
+    ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
+    if (!frontmost || isOwnApplication(*frontmost))
+        return false;
+    sourceApp = std::move(frontmost);
+    return true;
 }
 
 bool PolishCoordinator::ignoredWhileHandlingSelection() const {
@@ -371,8 +377,9 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
         }
         log.info(QStringLiteral("Source app %1 is frontmost; replacing")
                      .arg(bundleIdentifierForLog(sourceApp)));
+        const bool stayedInFront = inFrontSince && inFrontSince == focusTracker.activationsSeen();
         // Runs even if another flow has started meanwhile.
-        Platform::mainQueue().postAfter(settleDelay,
+        Platform::mainQueue().postAfter(stayedInFront ? 0 : settleDelay,
                                         [self = QPointer(this), replace, text, target = captured] {
                                             // Paste waits turn the event loop; a trigger inside
                                             // them is ignored while this runs.
@@ -390,6 +397,7 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
         show(PolishAlerts::couldNotRefocus(sourceApp->localizedName()));
         return;
     }
+    inFrontSince.reset();
     workspace.activate(*sourceApp);
     Platform::mainQueue().postAfter(
         retryInterval, [self = QPointer(this), text, attemptsRemaining] {
