@@ -6,6 +6,7 @@
 // synthesized Command-C with the user's clipboard put back; the first non-empty text wins.
 
 #include "Platform/Accessibility.h"
+#include "Platform/Workspace.h"
 #include "Text/PasteboardHelper.h"
 
 #include <QSet>
@@ -39,7 +40,7 @@ public:
     bool clipboardWasUnreadable() const { return unreadableClipboard; }
 
 private:
-    void enableWebAccessibilityIfChromiumBased();
+    void enableWebAccessibilityIfChromiumBased(const ApplicationHandle& frontmost);
     // Also tells whether the focused element shows text at all.
     std::optional<QString> accessibilitySelection(bool& showsText);
     std::optional<QString> rangeExtractedSelection(const ElementHandle& element);

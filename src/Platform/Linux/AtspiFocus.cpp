@@ -56,34 +56,31 @@ AtspiRef AtspiFocus::focused() {
     const ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
     if (AtspiRef kept = keptIn(frontmost))
         return kept;
-    const AtspiRef window = activeWindow();
+    const AtspiRef window = activeWindow(frontmost);
+    const qint64 windowProcess = window ? AtspiDesktop::processIdOf(window.get()) : 0;
     // A window can go on calling itself active after its application went to the back (Qt's do):
     // only one of the frontmost application counts, where the workspace can tell.
-    if (!window || (frontmost && frontmost->processId() > 0 &&
-                    frontmost->processId() != AtspiDesktop::processIdOf(window.get())))
+    if (!window ||
+        (frontmost && frontmost->processId() > 0 && frontmost->processId() != windowProcess))
         return nullptr;
-    if (latest && !hasState(latest.get(), ATSPI_STATE_DEFUNCT) &&
-        AtspiDesktop::processIdOf(latest.get()) == AtspiDesktop::processIdOf(window.get()))
+    if (latest && latestProcess == windowProcess && !hasState(latest.get(), ATSPI_STATE_DEFUNCT))
         return retain(latest.get());
     AtspiRef found = AtspiDesktop::focusedIn(window.get());
     if (found)
-        latest = retain(found.get());
+        keep(retain(found.get()), windowProcess);
     return found;
 }
 
 AtspiRef AtspiFocus::keptIn(const ApplicationHandle& frontmost) {
-    if (!latest || startingInFront())
-        return nullptr;
-    const qint64 processId = AtspiDesktop::processIdOf(latest.get());
-    if (processId <= 0 || !frontmost || frontmost->processId() != processId ||
-        !focusedNow(latest.get()))
+    if (!latest || latestProcess <= 0 || !frontmost || frontmost->processId() != latestProcess ||
+        startingInFront(frontmost) || !focusedNow(latest.get()))
         return nullptr;
     return retain(latest.get());
 }
 
-AtspiRef AtspiFocus::activeWindow() {
+AtspiRef AtspiFocus::activeWindow(const ApplicationHandle& frontmost) {
     AtspiRef window = AtspiDesktop::activeWindow();
-    if (!window && startingInFront()) {
+    if (!window && startingInFront(frontmost)) {
         MainQueue& queue = Platform::mainQueue();
         const double deadline = startedAt + joinPatience;
         while (!window && queue.now() < deadline) {
@@ -93,7 +90,7 @@ AtspiRef AtspiFocus::activeWindow() {
         // Nothing of an application that never joined counts as focused until it takes focus
         // anew.
         if (!window)
-            latest = nullptr;
+            keep(nullptr, 0);
     }
     // An application with a window on the desktop has joined it, and answers from now on.
     if (window && AtspiDesktop::processIdOf(window.get()) == startingProcess)
@@ -101,13 +98,16 @@ AtspiRef AtspiFocus::activeWindow() {
     return window;
 }
 
-bool AtspiFocus::startingInFront() const {
+bool AtspiFocus::startingInFront(const ApplicationHandle& frontmost) const {
     // Only the bus is asked here, never the application, which may not answer yet.
-    const qint64 processId = latest ? AtspiDesktop::processIdOf(latest.get()) : 0;
-    const ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
-    return processId > 0 && processId == startingProcess &&
+    return latest && latestProcess > 0 && latestProcess == startingProcess &&
            Platform::mainQueue().now() < startedAt + joinPatience && frontmost &&
-           frontmost->processId() == processId;
+           frontmost->processId() == latestProcess;
+}
+
+void AtspiFocus::keep(AtspiRef object, qint64 processId) {
+    latest = std::move(object);
+    latestProcess = processId;
 }
 
 void AtspiFocus::noteFocusOf(qint64 processId) {
@@ -128,6 +128,7 @@ void AtspiFocus::onFocusChange(AtspiEvent* event, void* self) {
         AtspiDesktop::isMenu(event->source))
         return;
     auto* focus = static_cast<AtspiFocus*>(self);
-    focus->latest = retain(event->source);
-    focus->noteFocusOf(AtspiDesktop::processIdOf(event->source));
+    const qint64 processId = AtspiDesktop::processIdOf(event->source);
+    focus->keep(retain(event->source), processId);
+    focus->noteFocusOf(processId);
 }

@@ -36,15 +36,17 @@ private:
     AtspiRef keptIn(const ApplicationHandle& frontmost);
     // The active window; when none is, but the frontmost application has announced its focus, the
     // one it shows once it has joined the desktop.
-    AtspiRef activeWindow();
-    // Whether the last object to take focus belongs to the frontmost application, which took its
-    // first focus within the bound and has shown no window on the desktop since.
-    bool startingInFront() const;
+    AtspiRef activeWindow(const ApplicationHandle& frontmost);
+    // Whether the last object to take focus belongs to `frontmost`, which took its first focus
+    // within the bound and has shown no window on the desktop since.
+    bool startingInFront(const ApplicationHandle& frontmost) const;
+    void keep(AtspiRef object, qint64 processId);
     void noteFocusOf(qint64 processId);
 
     const double joinPatience;
     GObjectRef<AtspiEventListener> listener;
     AtspiRef latest;            // the last object that took focus, or that a walk found
+    qint64 latestProcess = 0;   // and its process, asked of the bus once
     QSet<qint64> focusedBefore; // the processes seen taking focus, bounded
     qint64 startingProcess = 0; // the last process to take its first focus and not yet seen
                                 // with a window, and when it took it
