@@ -20,9 +20,12 @@
 #include "ProcessUsage.h"
 #include "WindowWatch.h"
 
+#include "Platform/Linux/AccessibilityBus.h"
+#include "Platform/Linux/AtspiDesktop.h"
 #include "Platform/Linux/RealDesktop.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/Platform.h"
+#include "Platform/Workspace.h"
 #include "Text/TextCapture.h"
 #include "e2e/EndToEnd.h"
 
@@ -40,6 +43,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -225,22 +229,64 @@ void measureInstant(WindowWatch& watch, TestEditor& editor, int runs, Figures& f
 
 // The capture alone, timed in this process as Quillet runs it: the selection of `editor`, in
 // front, read through accessibility. The first follows the connection to the bus; the later ones
-// find the focused object kept from the focus events.
+// find the focused object kept from the focus events. Where the time goes: each step of it timed
+// on its own after it, and the floor, one call to the editor over the accessibility bus.
 void measureCapture(TestEditor& editor, int runs, Figures& figures) {
-    require(Platform::accessibility().isProcessTrusted(), "the accessibility bus did not answer");
+    Accessibility& accessibility = Platform::accessibility();
+    require(accessibility.isProcessTrusted(), "the accessibility bus did not answer");
+    const AtspiRef application = AtspiDesktop::application(editor.processId());
+    require(application && ATSPI_OBJECT(application.get())->app,
+            "the editor is not on the accessibility bus");
+    const QString busName = QString::fromUtf8(ATSPI_OBJECT(application.get())->app->bus_name);
     std::vector<double> times;
+    std::map<QString, std::vector<double>> steps;
+    const auto timed = [&steps](const QString& step, const std::function<void()>& work) {
+        const BenchClock::time_point start = BenchClock::now();
+        work();
+        steps[step].push_back(millisecondsBetween(start, BenchClock::now()));
+    };
+    const QString floorName =
+        QStringLiteral("floor: one call to the editor over the accessibility bus (Peer.Ping)");
     for (int run = 0; run <= runs; ++run) {
         prepare(editor);
         const BenchClock::time_point start = BenchClock::now();
         const std::optional<QString> text = TextCapture().currentSelection();
         times.push_back(millisecondsBetween(start, BenchClock::now()));
         require(text == selected, "the capture did not read the selection");
+        if (run == 0)
+            continue;
+        timed(QStringLiteral("of it: the application in front"),
+              [] { Platform::workspace().frontmostApplication(); });
+        ElementHandle focused;
+        timed(QStringLiteral("of it: the focused object"),
+              [&] { focused = accessibility.focusedElement(); });
+        for (const char* attribute : {"AXSelectedText", "AXSelectedTextRange", "AXValue"})
+            timed(QStringLiteral("of it: %1").arg(QLatin1String(attribute)), [&] {
+                accessibility.copyAttributeValue(focused, QString::fromLatin1(attribute));
+            });
+        timed(QStringLiteral("the walk it makes no more: active window and focus search"), [] {
+            if (const AtspiRef window = AtspiDesktop::activeWindow())
+                AtspiDesktop::focusedIn(window.get());
+        });
+        timed(floorName, [&] {
+            AccessibilityBus::connection().call(QDBusMessage::createMethodCall(
+                busName, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"),
+                QStringLiteral("Ping")));
+        });
     }
     const QString name = QStringLiteral("capture over AT-SPI (GTK 3 entry, timed in process)%1");
     figures.record(name.arg(QStringLiteral(", first")), QStringLiteral("ms"), {}, {times.front()});
     times.erase(times.begin());
     figures.record(name.arg(QString()), QStringLiteral("ms"), {3, QStringLiteral("under 3 ms")},
-                   times);
+                   times, {{floorName}});
+    for (auto& [step, samples] : steps)
+        if (step.startsWith(QLatin1String("of it")))
+            figures.record(QStringLiteral("  ") + step, QStringLiteral("ms"), {},
+                           std::move(samples));
+    for (auto& [step, samples] : steps)
+        if (!step.startsWith(QLatin1String("of it")) && step != floorName)
+            figures.record(step, QStringLiteral("ms"), {}, std::move(samples));
+    figures.record(floorName, QStringLiteral("ms"), {}, std::move(steps[floorName]));
 }
 
 // A yardstick bound to the hot key by bench/key-binder, for as long as it lives.
