@@ -2,7 +2,14 @@
 // openbox, a tray), answered at once by the Ollama stand-in, timed from the X events it causes.
 //   hot key pressed (XTest) -> preview panel mapped and first drawn, through accessibility and
 //                              through the copy fallback, in the GTK 3 test editor
-//   hot key pressed (XTest) -> the editor reports the replaced text (replace at once)
+//   hot key pressed (XTest) -> the editor reports the replaced text (replace at once), and
+//                              whether the user's clipboard survived
+//   the capture alone, run in this process as Quillet runs it, through accessibility
+//   the yardsticks beside them, bound to the same hot key by bench/key-binder: the floor (a plain
+//   window created beforehand, mapped and drawn, timed as the panel is) and the do-it-yourself
+//   pipeline of bench/diy-polish (xdotool, xclip, curl to the same stand-in with the same body),
+//   with and without its pause for the copy; each of Quillet's figures is also given as a ratio
+//   to them
 //   exec -> tray icon embedded and hot keys held
 //   60 s idle after launch: CPU time, wakeups, resident memory; and memory after ten previews
 //   10 s after a preview closed mid-stream: wakeups
@@ -13,8 +20,13 @@
 #include "ProcessUsage.h"
 #include "WindowWatch.h"
 
+#include "Platform/Linux/AccessibilityBus.h"
+#include "Platform/Linux/AtspiDesktop.h"
 #include "Platform/Linux/RealDesktop.h"
 #include "Platform/Linux/X11Connection.h"
+#include "Platform/Platform.h"
+#include "Platform/Workspace.h"
+#include "Text/TextCapture.h"
 #include "e2e/EndToEnd.h"
 
 #include <QApplication>
@@ -23,6 +35,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <X11/Xlib.h>
@@ -30,6 +43,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -55,6 +69,16 @@ constexpr std::chrono::seconds hiddenPeriod{10};
 
 // How long the user takes between two presses, so that one flow has ended before the next starts.
 constexpr auto pause = 300ms;
+
+// The pause for the copy that do-it-yourself scripts usually take after their Ctrl+C.
+constexpr double usualCopyWait = 0.1;
+
+// The figures the ratios are given to.
+const QString floorDrawn = QStringLiteral("floor: hot key -> pre-created plain window first drawn");
+const QString pipelineName =
+    QStringLiteral("do-it-yourself pipeline: hot key -> text replaced, %1");
+const QString pipelineWithPause = pipelineName.arg(QStringLiteral("0.1 s pause for the copy"));
+const QString pipelineWithoutPause = pipelineName.arg(QStringLiteral("no pause"));
 
 double millisecondsBetween(BenchClock::time_point start, BenchClock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
@@ -141,9 +165,10 @@ PanelShown previewByHotKey(WindowWatch& watch, TestEditor& editor) {
     return shown;
 }
 
+// `withinFloor`, when not 0, is the goal for the ratio of the panel drawn to the floor's.
 void measurePreviews(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures,
                      const QString& path, const Figures::Goal& goal,
-                     const Figures::Goal& drawnGoal = {}) {
+                     const Figures::Goal& drawnGoal = {}, double withinFloor = 0) {
     std::vector<double> mapped;
     std::vector<double> drawn;
     for (int run = 0; run < runs; ++run) {
@@ -155,23 +180,195 @@ void measurePreviews(WindowWatch& watch, TestEditor& editor, int runs, Figures& 
     figures.record(QStringLiteral("hot key -> preview panel mapped, %1").arg(path),
                    QStringLiteral("ms"), goal, mapped);
     figures.record(QStringLiteral("hot key -> preview panel first drawn, %1").arg(path),
-                   QStringLiteral("ms"), drawnGoal, drawn);
+                   QStringLiteral("ms"), drawnGoal, drawn, {{floorDrawn, withinFloor}});
 }
 
-void measureInstant(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures) {
-    const QString replaced = before + EndToEndHelpers::reply + after;
+bool usersClipboardIsBack() {
+    return ClipboardPeer::read(formatsOf(usersClipboard)) == usersClipboard;
+}
+
+// Presses `shift` + the hot key in `editor` `runs` times, each with the user's clipboard taken
+// anew: the times until the editor showed the rewrite, and how often the clipboard was not the
+// user's then.
+struct Replacements {
     std::vector<double> times;
+    int clipboardsLost = 0;
+};
+Replacements timeReplacements(WindowWatch& watch, TestEditor& editor, int runs, bool shift) {
+    const QString replaced = before + EndToEndHelpers::reply + after;
+    Replacements result;
     for (int run = 0; run < runs; ++run) {
+        ClipboardPeer owner(usersClipboard);
+        require(owner.waitUntilOwning(), "the clipboard peer did not take the clipboard");
         prepare(editor);
-        const BenchClock::time_point pressed = pressHotKey(true);
+        const BenchClock::time_point pressed = pressHotKey(shift);
         const std::optional<BenchClock::time_point> done =
             whenHolds(watch, [&] { return editor.text() == replaced; });
         require(done.has_value(), "the text was not replaced");
-        times.push_back(millisecondsBetween(pressed, *done));
+        result.times.push_back(millisecondsBetween(pressed, *done));
+        result.clipboardsLost += usersClipboardIsBack() ? 0 : 1;
         serve(watch, pause);
     }
-    figures.record(QStringLiteral("hot key -> text replaced, replace at once, accessibility"),
-                   QStringLiteral("ms"), {200, QStringLiteral("under 200 ms")}, times);
+    return result;
+}
+
+QString clipboardNote(const QString& who, const Replacements& replacements) {
+    return QStringLiteral("%1: lost the user's clipboard %2 of %3 times")
+        .arg(who)
+        .arg(replacements.clipboardsLost)
+        .arg(replacements.times.size());
+}
+
+void measureInstant(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures) {
+    const Replacements replacements = timeReplacements(watch, editor, runs, true);
+    const QString name = QStringLiteral("hot key -> text replaced, replace at once, accessibility");
+    figures.record(name, QStringLiteral("ms"), {40, QStringLiteral("under 40 ms")},
+                   replacements.times, {{pipelineWithoutPause, 1.0 / 3}, {pipelineWithPause}});
+    figures.note(clipboardNote(QStringLiteral("Quillet, replace at once"), replacements));
+}
+
+// The capture alone, timed in this process as Quillet runs it: the selection of `editor`, in
+// front, read through accessibility. The first follows the connection to the bus; the later ones
+// find the focused object kept from the focus events. Where the time goes: each step of it timed
+// on its own after it, and the floor, one call to the editor over the accessibility bus.
+void measureCapture(TestEditor& editor, int runs, Figures& figures) {
+    Accessibility& accessibility = Platform::accessibility();
+    require(accessibility.isProcessTrusted(), "the accessibility bus did not answer");
+    const AtspiRef application = AtspiDesktop::application(editor.processId());
+    require(application && ATSPI_OBJECT(application.get())->app,
+            "the editor is not on the accessibility bus");
+    const QString busName = QString::fromUtf8(ATSPI_OBJECT(application.get())->app->bus_name);
+    std::vector<double> times;
+    std::map<QString, std::vector<double>> steps;
+    const auto timed = [&steps](const QString& step, const std::function<void()>& work) {
+        const BenchClock::time_point start = BenchClock::now();
+        work();
+        steps[step].push_back(millisecondsBetween(start, BenchClock::now()));
+    };
+    const QString floorName =
+        QStringLiteral("floor: one call to the editor over the accessibility bus (Peer.Ping)");
+    for (int run = 0; run <= runs; ++run) {
+        prepare(editor);
+        const BenchClock::time_point start = BenchClock::now();
+        const std::optional<QString> text = TextCapture().currentSelection();
+        times.push_back(millisecondsBetween(start, BenchClock::now()));
+        require(text == selected, "the capture did not read the selection");
+        if (run == 0)
+            continue;
+        timed(QStringLiteral("of it: the application in front"),
+              [] { Platform::workspace().frontmostApplication(); });
+        ElementHandle focused;
+        timed(QStringLiteral("of it: the focused object"),
+              [&] { focused = accessibility.focusedElement(); });
+        for (const char* attribute : {"AXSelectedText", "AXSelectedTextRange", "AXValue"})
+            timed(QStringLiteral("of it: %1").arg(QLatin1String(attribute)), [&] {
+                accessibility.copyAttributeValue(focused, QString::fromLatin1(attribute));
+            });
+        timed(QStringLiteral("the walk it makes no more: active window and focus search"), [] {
+            if (const AtspiRef window = AtspiDesktop::activeWindow())
+                AtspiDesktop::focusedIn(window.get());
+        });
+        timed(floorName, [&] {
+            AccessibilityBus::connection().call(QDBusMessage::createMethodCall(
+                busName, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"),
+                QStringLiteral("Ping")));
+        });
+    }
+    const QString name = QStringLiteral("capture over AT-SPI (GTK 3 entry, timed in process)%1");
+    figures.record(name.arg(QStringLiteral(", first")), QStringLiteral("ms"), {}, {times.front()});
+    times.erase(times.begin());
+    figures.record(name.arg(QString()), QStringLiteral("ms"), {3, QStringLiteral("under 3 ms")},
+                   times, {{floorName}});
+    for (auto& [step, samples] : steps)
+        if (step.startsWith(QLatin1String("of it")))
+            figures.record(QStringLiteral("  ") + step, QStringLiteral("ms"), {},
+                           std::move(samples));
+    for (auto& [step, samples] : steps)
+        if (!step.startsWith(QLatin1String("of it")) && step != floorName)
+            figures.record(step, QStringLiteral("ms"), {}, std::move(samples));
+    figures.record(floorName, QStringLiteral("ms"), {}, std::move(steps[floorName]));
+}
+
+// A yardstick bound to the hot key by bench/key-binder, for as long as it lives.
+class KeyBinder {
+public:
+    explicit KeyBinder(const QStringList& arguments) {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(qEnvironmentVariable("QUILLET_KEY_BINDER"), arguments);
+        require(process.waitForReadyRead(15000) && process.readLine().trimmed() == "ready",
+                "the key binder did not take the hot key");
+    }
+    ~KeyBinder() {
+        process.terminate();
+        process.waitForFinished();
+    }
+    KeyBinder(const KeyBinder&) = delete;
+    KeyBinder& operator=(const KeyBinder&) = delete;
+
+    long processId() const { return long(process.processId()); }
+
+private:
+    QProcess process;
+};
+
+void measureFloor(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures) {
+    KeyBinder binder({QStringLiteral("--window")});
+    watch.follow(binder.processId());
+    std::vector<double> mapped;
+    std::vector<double> drawn;
+    for (int run = 0; run < runs; ++run) {
+        const PanelShown shown = previewByHotKey(watch, editor);
+        mapped.push_back(shown.mapped);
+        drawn.push_back(shown.drawn);
+        serve(watch, pause);
+    }
+    figures.record(QStringLiteral("floor: hot key -> pre-created plain window mapped"),
+                   QStringLiteral("ms"), {}, mapped);
+    figures.record(floorDrawn, QStringLiteral("ms"), {}, drawn);
+}
+
+// The Ollama stand-in of the end-to-end tests on its own, answering as it answers Quillet.
+class StandIn {
+public:
+    StandIn() {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(qEnvironmentVariable("QUILLET_E2E") + QStringLiteral("/ollama-standin"),
+                      {QStringLiteral("--reply"), EndToEndHelpers::reply});
+        require(process.waitForReadyRead(15000), "the Ollama stand-in did not start");
+        port = QString::fromLatin1(process.readLine().trimmed());
+    }
+    ~StandIn() {
+        process.kill();
+        process.waitForFinished();
+    }
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+    QString generateURL() const {
+        return QStringLiteral("http://127.0.0.1:%1/api/generate").arg(port);
+    }
+
+private:
+    QProcess process;
+    QString port;
+};
+
+// bench/diy-polish on the hot key, sending `body` (the request Quillet sent), with and without
+// its pause for the copy.
+void measurePipeline(WindowWatch& watch, TestEditor& editor, int runs, const QByteArray& body,
+                     Figures& figures) {
+    StandIn standIn;
+    QTemporaryFile bodyFile;
+    require(bodyFile.open() && bodyFile.write(body) == body.size() && bodyFile.flush(),
+            "the request body could not be written");
+    for (const auto& [wait, name] :
+         {std::pair{usualCopyWait, pipelineWithPause}, std::pair{0.0, pipelineWithoutPause}}) {
+        KeyBinder binder({QStringLiteral("--run"), qEnvironmentVariable("QUILLET_DIY_POLISH"),
+                          standIn.generateURL(), bodyFile.fileName(), QString::number(wait)});
+        const Replacements replacements = timeReplacements(watch, editor, runs, false);
+        figures.record(name, QStringLiteral("ms"), {}, replacements.times);
+        figures.note(clipboardNote(name, replacements));
+    }
 }
 
 // Follows `quillet` until its icon is in the tray and its main loop serves events. It takes its
@@ -223,30 +420,40 @@ void measureFirstPreviews(WindowWatch& watch, int runs, Figures& figures) {
     }
     figures.record(
         QStringLiteral("hot key -> preview panel first drawn, first after launch, accessibility"),
-        QStringLiteral("ms"), {60, QStringLiteral("under 60 ms")}, drawn);
+        QStringLiteral("ms"), {60, QStringLiteral("under 60 ms")}, drawn, {{floorDrawn}});
 }
 
+// Quillet's hot keys, then the yardsticks on the same keys once it has quit.
 void measureHotKeys(WindowWatch& watch, int runs, Figures& figures) {
     measureFirstPreviews(watch, runs, figures);
-    QuilletProcess quillet;
-    waitUntilServing(watch, quillet);
-    showingLog(quillet, [&] {
-        // The first preview builds the card; these measure every later one.
-        previewOverDBus(watch, quillet);
-        serve(watch, pause);
-        {
-            TestEditor editor(TestEditor::Kind::gtk3Entry);
-            require(editor.waitUntilReady(), "the GTK 3 editor did not start");
-            measurePreviews(watch, editor, runs, figures, QStringLiteral("accessibility, GTK 3"),
-                            {50, QStringLiteral("under 50 ms")},
-                            {17, QStringLiteral("under 17 ms")});
-            measureInstant(watch, editor, runs, figures);
-        }
-        EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
-        require(editor->waitUntilReady(), "the GTK 3 editor did not start");
-        measurePreviews(watch, *editor, runs, figures, QStringLiteral("copy fallback, GTK 3"),
-                        {250, QStringLiteral("under 250 ms")});
-    });
+    QByteArray body;
+    {
+        QuilletProcess quillet;
+        waitUntilServing(watch, quillet);
+        showingLog(quillet, [&] {
+            // The first preview builds the card; these measure every later one.
+            previewOverDBus(watch, quillet);
+            serve(watch, pause);
+            {
+                TestEditor editor(TestEditor::Kind::gtk3Entry);
+                require(editor.waitUntilReady(), "the GTK 3 editor did not start");
+                measurePreviews(
+                    watch, editor, runs, figures, QStringLiteral("accessibility, GTK 3"),
+                    {50, QStringLiteral("under 50 ms")}, {17, QStringLiteral("under 17 ms")}, 2);
+                measureInstant(watch, editor, runs, figures);
+                body = quillet.requests().value(quillet.requestCount() - 1);
+                measureCapture(editor, runs, figures);
+            }
+            EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
+            require(editor->waitUntilReady(), "the GTK 3 editor did not start");
+            measurePreviews(watch, *editor, runs, figures, QStringLiteral("copy fallback, GTK 3"),
+                            {250, QStringLiteral("under 250 ms")});
+        });
+    }
+    TestEditor editor(TestEditor::Kind::gtk3Entry);
+    require(editor.waitUntilReady(), "the GTK 3 editor did not start");
+    measureFloor(watch, editor, runs, figures);
+    measurePipeline(watch, editor, runs, body, figures);
 }
 
 void measureLaunch(WindowWatch& watch, int runs, Figures& figures) {

@@ -13,6 +13,7 @@ void AppFocusTracker::start() {
     Workspace& workspace = Platform::workspace();
     if (const auto frontmost = workspace.frontmostApplication(); frontmost && !isSelf(*frontmost))
         last = frontmost;
+    following = true;
     workspace.observeActivations([tracker = QPointer(this)](const ApplicationHandle& application) {
         if (tracker)
             tracker->didActivate(application);
@@ -28,6 +29,7 @@ bool AppFocusTracker::isSelf(const RunningApplication& application) {
 }
 
 void AppFocusTracker::didActivate(const ApplicationHandle& application) {
+    ++activations;
     if (application && !isSelf(*application))
         last = application;
 }

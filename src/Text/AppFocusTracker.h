@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class AppFocusTracker : public QObject {
     Q_OBJECT
 
@@ -17,6 +19,11 @@ public:
     void start();
     // Absent until another application has been seen; may have quit since.
     ApplicationHandle lastApp() const { return last; }
+    // How many activations of any application, this one included, were seen since start(); none
+    // before it, when nothing can be told.
+    std::optional<quint64> activationsSeen() const {
+        return following ? std::optional(activations) : std::nullopt;
+    }
 
     // Whether `application` is this process or another copy of this application.
     static bool isSelf(const RunningApplication& application);
@@ -25,4 +32,6 @@ private:
     void didActivate(const ApplicationHandle& application);
 
     ApplicationHandle last;
+    bool following = false;
+    quint64 activations = 0;
 };

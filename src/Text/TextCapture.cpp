@@ -89,12 +89,12 @@ std::optional<QString> TextCapture::currentSelection() {
     const Log::Channel& log = Log::capture();
     unreadableClipboard = false;
     const bool secureInput = Platform::input().isSecureInputEnabled();
+    const ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
     log.info(QStringLiteral("Capture start. frontmost=%1 secureInput=%2")
-                 .arg(bundleIdentifierOf(Platform::workspace().frontmostApplication())
-                          .value_or(QStringLiteral("unknown")),
+                 .arg(bundleIdentifierOf(frontmost).value_or(QStringLiteral("unknown")),
                       QVariant(secureInput).toString()));
 
-    enableWebAccessibilityIfChromiumBased();
+    enableWebAccessibilityIfChromiumBased(frontmost);
 
     sourceElement = nullptr;
     fromHeldSelection = false;
@@ -134,8 +134,7 @@ std::optional<QString> TextCapture::currentSelection() {
     return copied;
 }
 
-void TextCapture::enableWebAccessibilityIfChromiumBased() {
-    const auto frontmost = Platform::workspace().frontmostApplication();
+void TextCapture::enableWebAccessibilityIfChromiumBased(const ApplicationHandle& frontmost) {
     const auto identifier = bundleIdentifierOf(frontmost);
     if (!identifier || !chromiumBasedBundleIDs().contains(*identifier))
         return;

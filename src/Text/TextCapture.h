@@ -6,6 +6,7 @@
 // synthesized Command-C with the user's clipboard put back; the first non-empty text wins.
 
 #include "Platform/Accessibility.h"
+#include "Platform/Workspace.h"
 #include "Text/CommandKeystroke.h"
 #include "Text/PasteboardHelper.h"
 
@@ -47,7 +48,7 @@ public:
     bool clipboardWasUnreadable() const { return unreadableClipboard; }
 
 private:
-    void enableWebAccessibilityIfChromiumBased();
+    void enableWebAccessibilityIfChromiumBased(const ApplicationHandle& frontmost);
     // Also tells whether the focused element shows text at all.
     std::optional<QString> accessibilitySelection(bool& showsText);
     std::optional<QString> rangeExtractedSelection(const ElementHandle& element);

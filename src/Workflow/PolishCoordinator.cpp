@@ -83,7 +83,10 @@ void PolishCoordinator::captureFlow(Flow flow) {
         promptForAccessibility();
         return;
     }
-    captureSourceApp();
+    const bool sourceInFront = captureSourceApp();
+    inFrontSince = flow == Flow::instant && sourceInFront && !previewPanel()
+                       ? focusTracker.activationsSeen()
+                       : std::nullopt;
     const QString text = [this] {
         const QScopedValueRollback handling(handlingSelection, true);
         return capture.currentSelection().value_or(QString()).trimmed();
@@ -112,6 +115,7 @@ void PolishCoordinator::polish(const QString& text) {
         return;
     forgetLastReplacement();
     captureSourceApp();
+    inFrontSince.reset();
     captured.reset();
     const QString trimmed = text.trimmed();
     if (!trimmed.isEmpty() && !refusedAsTooLong(trimmed))
@@ -158,12 +162,14 @@ bool PolishCoordinator::refusedAsTooLong(const QString& text) {
     return true;
 }
 
-void PolishCoordinator::captureSourceApp() {
+bool PolishCoordinator::captureSourceApp() {
     sourceUnseen = false;
     sourceApp = focusTracker.lastApp();
-    if (ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
-        frontmost && !isOwnApplication(*frontmost))
-        sourceApp = std::move(frontmost);
+    ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
+    if (!frontmost || isOwnApplication(*frontmost))
+        return false;
+    sourceApp = std::move(frontmost);
+    return true;
 }
 
 bool PolishCoordinator::ignoredWhileHandlingSelection() const {
@@ -363,7 +369,7 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
     if (!sourceApp && sourceUnseen && !isQuilletFrontmost()) {
         log.info(
             QStringLiteral("Source window unknown to the desktop; pasting where the focus is"));
-        replaceAfterSettling(text);
+        replaceAfter(settleDelay, text);
         return;
     }
     if (!sourceApp || sourceApp->isTerminated()) {
@@ -384,7 +390,8 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
         }
         log.info(QStringLiteral("Source app %1 is frontmost; replacing")
                      .arg(bundleIdentifierForLog(sourceApp)));
-        replaceAfterSettling(text);
+        const bool stayedInFront = inFrontSince && inFrontSince == focusTracker.activationsSeen();
+        replaceAfter(stayedInFront ? 0 : settleDelay, text);
         return;
     }
     if (attemptsRemaining <= 0) {
@@ -394,6 +401,7 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
         show(PolishAlerts::couldNotRefocus(sourceApp->localizedName()));
         return;
     }
+    inFrontSince.reset();
     workspace.activate(*sourceApp);
     Platform::mainQueue().postAfter(
         retryInterval, [self = QPointer(this), text, attemptsRemaining] {
@@ -402,11 +410,10 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
         });
 }
 
-void PolishCoordinator::replaceAfterSettling(const QString& text) {
+void PolishCoordinator::replaceAfter(double delay, const QString& text) {
     // Runs even if another flow has started meanwhile.
     Platform::mainQueue().postAfter(
-        settleDelay,
-        [self = QPointer(this), replace = replacerInstance(), text, target = captured] {
+        delay, [self = QPointer(this), replace = replacerInstance(), text, target = captured] {
             // Paste waits turn the event loop; a trigger inside them is ignored while this runs.
             std::optional<QScopedValueRollback<bool>> handling;
             if (self)

@@ -60,7 +60,9 @@ public:
     void presentAppleIntelligenceGuidance(FoundationModelsEngine::AppleIntelligenceStatus status);
 
     // Brings the source application to the front, waiting for it in short retries, and replaces
-    // the selection once it has settled; leaves the text on the clipboard when it cannot.
+    // the selection once it has settled; leaves the text on the clipboard when it cannot. A
+    // replace-now whose source stayed in front from the hot key on writes at once: nothing came
+    // back to the front that would need to settle.
     void reactivateThenReplace(const QString& text, int attemptsRemaining);
 
     // The preview panel shown now, if any.
@@ -75,9 +77,11 @@ private:
     enum class Flow { preview, instant };
 
     void captureFlow(Flow flow);
-    void captureSourceApp();
-    // Writes `text` over the selection once the source has settled in front.
-    void replaceAfterSettling(const QString& text);
+    // Whether the source is the frontmost application.
+    bool captureSourceApp();
+    // Writes `text` over the selection after `delay`, the time the source is given to settle in
+    // front.
+    void replaceAfter(double delay, const QString& text);
     void forgetLastReplacement();
     // Logs and answers true for a trigger that comes while a capture or replacement runs.
     bool ignoredWhileHandlingSelection() const;
@@ -117,6 +121,9 @@ private:
     // The selection the replacement writes over; none for text handed in.
     std::optional<CapturedSelection> captured;
     std::shared_ptr<InstantRun> instantTask;
+    // The activations the focus tracker had seen when replace-now found its source in front with
+    // no preview open; none for every other flow, and once the source was asked back to the front.
+    std::optional<quint64> inFrontSince;
     AppFocusTracker& focusTracker;
     // True while a capture or a replacement runs. Their waits turn the event loop, and a trigger
     // served inside them would start a second capture over the clipboard the first one borrowed.

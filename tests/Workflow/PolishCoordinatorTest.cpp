@@ -1204,4 +1204,62 @@ INSTANTIATE_TEST_SUITE_P(
                     TimedReturnCase{"InFrontAfterThreeRequests", false, 3, 3, 3 * 0.03 + 0.12}),
     [](const testing::TestParamInfo<TimedReturnCase>& info) { return info.param.name; });
 
+// Replace-now writes the moment the rewrite is done when its source stayed in front from the hot
+// key on; whatever came to the front meanwhile, Quillet included, brings the settle back.
+class InstantSettle;
+
+struct InstantSettleCase {
+    const char* name;
+    std::function<void(InstantSettle&)> meanwhile;
+    int expectedRequests;
+    double replacedAfter;
+};
+
+class InstantSettle : public PolishCoordinatorTest,
+                      public testing::WithParamInterface<InstantSettleCase> {
+public:
+    void bringEditorToFront() { desktop.workspace().bringToFront(editor); }
+    void bringNotesToFront() {
+        desktop.workspace().bringToFront(desktop.workspace().launch(
+            QStringLiteral("com.example.Notes"), QStringLiteral("Notes")));
+    }
+    using PolishCoordinatorTest::bringQuilletToFront;
+};
+
+TEST_P(InstantSettle, WritesAtOnceOnlyWhenNothingCameToTheFront) {
+    const InstantSettleCase& c = GetParam();
+    tracker.start();
+    coordinator.polishInstant();
+    ScriptedRequest& rewrite = request(0);
+    c.meanwhile(*this);
+    rewrite.producer.yield("I have an apple.");
+    rewrite.producer.finish();
+    const double finishedAt = queue().now();
+
+    ASSERT_TRUE(queue().runUntil([&] { return field->value() == replacedValue; }));
+    EXPECT_NEAR(queue().now() - finishedAt, c.replacedAfter, 1e-9);
+    EXPECT_EQ(editor->activationRequestCount(), c.expectedRequests);
+    EXPECT_EQ(messages("replace").front(), "Source app com.example.Editor is frontmost; replacing");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstantSettle,
+    testing::Values(InstantSettleCase{"StayedInFront", [](InstantSettle&) {}, 0, 0},
+                    InstantSettleCase{"AnotherAppCameAndWent",
+                                      [](InstantSettle& test) {
+                                          test.bringNotesToFront();
+                                          test.bringEditorToFront();
+                                      },
+                                      0, 0.12},
+                    InstantSettleCase{"QuilletCameAndWent",
+                                      [](InstantSettle& test) {
+                                          test.bringQuilletToFront();
+                                          test.bringEditorToFront();
+                                      },
+                                      0, 0.12},
+                    InstantSettleCase{"BroughtBack",
+                                      [](InstantSettle& test) { test.bringQuilletToFront(); }, 1,
+                                      0.03 + 0.12}),
+    [](const testing::TestParamInfo<InstantSettleCase>& info) { return info.param.name; });
+
 } // namespace

@@ -164,8 +164,16 @@ QString QuilletProcess::storedSetting(const QString& key) const {
 }
 
 int QuilletProcess::requestCount() const {
-    QFile requests(folder.filePath(QStringLiteral("requests")));
-    return requests.open(QIODevice::ReadOnly) ? int(requests.readAll().count('\n')) : 0;
+    return int(requests().size());
+}
+
+QList<QByteArray> QuilletProcess::requests() const {
+    QFile file(folder.filePath(QStringLiteral("requests")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> bodies = file.readAll().split('\n');
+    bodies.removeLast(); // after the last line's end
+    return bodies;
 }
 
 QuilletProcess::Run QuilletProcess::runSecondCopy() const {

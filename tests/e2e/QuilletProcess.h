@@ -68,6 +68,8 @@ public:
     QString storedSetting(const QString& key) const;
     // How many generate requests the stand-in has answered.
     int requestCount() const;
+    // The body of each, in order.
+    QList<QByteArray> requests() const;
 
     // Another `quillet` started with the same settings; returns its exit status and output.
     struct Run {

@@ -1,17 +1,45 @@
 #include "Platform/Linux/AtspiFocus.h"
 
+#include "Platform/Linux/AccessibilityBus.h"
 #include "Platform/Linux/AtspiDesktop.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 #include "Platform/Workspace.h"
 
+#include <QDBusArgument>
+#include <QDBusMessage>
+
 namespace {
 constexpr const char* focusEvent = "object:state-changed:focused";
+// An application that has not answered in this time is taken as hung, as by every other call.
+constexpr int stateCallTimeoutMs = 1000;
 constexpr double joinPollStep = 0.02;
 // Processes come and go; past this many the oldest knowledge is dropped (at worst one more wait).
 constexpr qsizetype rememberedProcesses = 256;
 // Focus changes kept until the next capture looks at them; only the last few can matter.
 constexpr std::size_t rememberedFocusChanges = 16;
+
+// Whether `object` has the focus, as its application tells now. libatspi's copy of the states is
+// only as new as the events served so far, and clearing it upsets its later answers about the
+// object's text, so the application is asked directly.
+bool focusedNow(AtspiAccessible* object) {
+    const AtspiObject* address = ATSPI_OBJECT(object);
+    if (!address->app || !address->app->bus_name || !address->path)
+        return false;
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromUtf8(address->app->bus_name), QString::fromUtf8(address->path),
+        QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+    const QDBusMessage reply =
+        AccessibilityBus::connection().call(call, QDBus::Block, stateCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    // A set of states as bits, 32 to a word.
+    const auto words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
+    const auto has = [&words](AtspiStateType state) {
+        return words.size() > qsizetype(state / 32) && (words[state / 32] >> (state % 32)) & 1u;
+    };
+    return has(ATSPI_STATE_FOCUSED) && !has(ATSPI_STATE_DEFUNCT);
+}
 } // namespace
 
 AtspiFocus::AtspiFocus(double joinPatience)
@@ -27,34 +55,51 @@ AtspiFocus::~AtspiFocus() {
 }
 
 AtspiRef AtspiFocus::focused() {
-    const AtspiRef window = activeWindow();
-    if (!window)
-        return nullptr;
     settle();
-    if (latest && !hasState(latest.get(), ATSPI_STATE_DEFUNCT) &&
-        AtspiDesktop::processIdOf(latest.get()) == AtspiDesktop::processIdOf(window.get()))
+    const ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
+    if (AtspiRef kept = keptIn(frontmost))
+        return kept;
+    const AtspiRef window = activeWindow(frontmost);
+    const qint64 windowProcess = window ? AtspiDesktop::processIdOf(window.get()) : 0;
+    // A window can go on calling itself active after its application went to the back (Qt's do):
+    // only one of the frontmost application counts, where the workspace can tell.
+    if (!window ||
+        (frontmost && frontmost->processId() > 0 && frontmost->processId() != windowProcess))
+        return nullptr;
+    if (latest && latestProcess == windowProcess && !hasState(latest.get(), ATSPI_STATE_DEFUNCT))
         return retain(latest.get());
     AtspiRef found = AtspiDesktop::focusedIn(window.get());
     if (found)
-        latest = retain(found.get());
+        keep(retain(found.get()), windowProcess);
     return found;
 }
 
-AtspiRef AtspiFocus::activeWindow() {
+AtspiRef AtspiFocus::keptIn(const ApplicationHandle& frontmost) {
+    if (!latest || latestProcess <= 0 || !frontmost || frontmost->processId() != latestProcess ||
+        startingInFront(frontmost) || !focusedNow(latest.get()))
+        return nullptr;
+    return retain(latest.get());
+}
+
+AtspiRef AtspiFocus::activeWindow(const ApplicationHandle& frontmost) {
     AtspiRef window = AtspiDesktop::activeWindow();
-    if (window || !startingInFront())
-        return window;
-    MainQueue& queue = Platform::mainQueue();
-    const double deadline = startedAt + joinPatience;
-    while (!window && queue.now() < deadline) {
-        queue.runSlice(joinPollStep);
-        window = AtspiDesktop::activeWindow();
+    if (!window && startingInFront(frontmost)) {
+        MainQueue& queue = Platform::mainQueue();
+        const double deadline = startedAt + joinPatience;
+        while (!window && queue.now() < deadline) {
+            queue.runSlice(joinPollStep);
+            window = AtspiDesktop::activeWindow();
+        }
+        // Nothing of an application that never joined counts as focused until it takes focus
+        // anew.
+        if (!window) {
+            keep(nullptr, 0);
+            lastFocusProcess = 0;
+        }
     }
-    // Nothing of an application that never joined counts as focused until it takes focus anew.
-    if (!window) {
-        latest = nullptr;
-        arrived.clear();
-    }
+    // An application with a window on the desktop has joined it, and answers from now on.
+    if (window && AtspiDesktop::processIdOf(window.get()) == startingProcess)
+        startingProcess = 0;
     return window;
 }
 
@@ -63,27 +108,30 @@ void AtspiFocus::settle() {
         return;
     // Only the last application to take focus is asked; what came before it is past, and an
     // application left hung would make every question wait.
-    const qint64 last = AtspiDesktop::processIdOf(arrived.back().get());
+    lastFocusProcess = AtspiDesktop::processIdOf(arrived.back().get());
     for (AtspiRef& object : arrived) {
         // A menu keeps focus after its item was pressed; LibreOffice focuses its root pane once a
         // grab of the keyboard (the hot key's) has ended, while keys still go to the document.
-        if (AtspiDesktop::processIdOf(object.get()) != last || AtspiDesktop::isMenu(object.get()) ||
+        if (AtspiDesktop::processIdOf(object.get()) != lastFocusProcess ||
+            AtspiDesktop::isMenu(object.get()) ||
             (latest && !hasState(latest.get(), ATSPI_STATE_DEFUNCT) &&
              AtspiDesktop::isWindowAround(object.get(), latest.get())))
             continue;
-        latest = std::move(object);
+        keep(std::move(object), lastFocusProcess);
     }
     arrived.clear();
 }
 
-bool AtspiFocus::startingInFront() const {
+bool AtspiFocus::startingInFront(const ApplicationHandle& frontmost) const {
     // Only the bus is asked here, never the application, which may not answer yet.
-    AtspiAccessible* last = arrived.empty() ? latest.get() : arrived.back().get();
-    const qint64 processId = last ? AtspiDesktop::processIdOf(last) : 0;
-    const ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
-    return processId > 0 && processId == startingProcess &&
+    return lastFocusProcess > 0 && lastFocusProcess == startingProcess &&
            Platform::mainQueue().now() < startedAt + joinPatience && frontmost &&
-           frontmost->processId() == processId;
+           frontmost->processId() == lastFocusProcess;
+}
+
+void AtspiFocus::keep(AtspiRef object, qint64 processId) {
+    latest = std::move(object);
+    latestProcess = processId;
 }
 
 void AtspiFocus::noteFocusOf(qint64 processId) {

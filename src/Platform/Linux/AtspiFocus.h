@@ -6,7 +6,9 @@
 // frame or root pane take the place of the object in it that had focus: LibreOffice focuses its
 // root pane after a grab of the keyboard, such as the hot key's. The events are kept as they come
 // and only looked at when a capture asks: an application pasting from our clipboard waits for us
-// and answers nothing meanwhile, and a question then would stall both until it timed out.
+// and answers nothing meanwhile, and a question then would stall both until it timed out. The
+// object so found is answered while its application, in front, says it still has the focus; the
+// active window is walked only otherwise.
 //
 // An application can take focus before its window is on the desktop: a GTK 4 window announces its
 // focus and then draws its first frame, which holds up its main loop (over a second on software GL
@@ -17,6 +19,7 @@
 // window active (gvim), and those would hold up every capture.
 
 #include "Platform/Linux/AtspiRef.h"
+#include "Platform/Workspace.h"
 
 #include <QSet>
 
@@ -36,12 +39,16 @@ public:
 
 private:
     static void onFocusChange(AtspiEvent* event, void* self);
+    // The last object to take focus while it still has it and belongs to `frontmost`; null
+    // otherwise, and while that application is still joining the desktop.
+    AtspiRef keptIn(const ApplicationHandle& frontmost);
     // The active window; when none is, but the frontmost application has announced its focus, the
     // one it shows once it has joined the desktop.
-    AtspiRef activeWindow();
-    // Whether the last object to take focus belongs to the frontmost application, which took its
-    // first focus within the bound.
-    bool startingInFront() const;
+    AtspiRef activeWindow(const ApplicationHandle& frontmost);
+    // Whether the last object to take focus belongs to `frontmost`, which took its first focus
+    // within the bound and has shown no window on the desktop since.
+    bool startingInFront(const ApplicationHandle& frontmost) const;
+    void keep(AtspiRef object, qint64 processId);
     void noteFocusOf(qint64 processId);
     // Takes the focus changes that arrived since the last look into `latest`.
     void settle();
@@ -49,8 +56,11 @@ private:
     const double joinPatience;
     GObjectRef<AtspiEventListener> listener;
     AtspiRef latest;              // the last object that took focus, or that a walk found
+    qint64 latestProcess = 0;     // and its process, asked of the bus once
+    qint64 lastFocusProcess = 0;  // the process of the last object to take focus, kept or not
     std::deque<AtspiRef> arrived; // the objects that took focus since, oldest first, bounded
     QSet<qint64> focusedBefore;   // the processes seen taking focus, bounded
-    qint64 startingProcess = 0;   // the last process to take its first focus, and when it did
+    qint64 startingProcess = 0;   // the last process to take its first focus and not yet seen
+                                  // with a window, and when it took it
     double startedAt = 0;
 };

@@ -22,11 +22,7 @@ AtspiTextField::AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, Tool
     : object(std::move(object)), text(std::move(text)), units(units) {}
 
 std::optional<QString> AtspiTextField::value() const {
-    AtspiError error;
-    const gint count = atspi_text_get_character_count(text.get(), error.slot());
-    if (error.failed())
-        return std::nullopt;
-    return textBetween(0, count);
+    return textBetween(0, -1);
 }
 
 std::optional<QString> AtspiTextField::selectedText() const {
@@ -97,6 +93,11 @@ bool AtspiTextField::select(const TextRange& range) const {
 }
 
 std::optional<AtspiTextField::NativeRange> AtspiTextField::selection() const {
+    // Asked first as it is the usual answer, one call to the application; the count and the caret
+    // only when nothing is selected.
+    if (const std::optional<NativeRange> first = firstSelection();
+        first && first->start < first->end)
+        return first;
     AtspiError countError;
     const gint selections = atspi_text_get_n_selections(text.get(), countError.slot());
     if (countError.failed())
@@ -108,6 +109,10 @@ std::optional<AtspiTextField::NativeRange> AtspiTextField::selection() const {
             return std::nullopt;
         return NativeRange{caret, caret};
     }
+    return firstSelection();
+}
+
+std::optional<AtspiTextField::NativeRange> AtspiTextField::firstSelection() const {
     AtspiError error;
     std::unique_ptr<AtspiRange, decltype(&g_free)> range(
         atspi_text_get_selection(text.get(), 0, error.slot()), &g_free);

@@ -33,6 +33,8 @@ private:
 
     AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, ToolkitText units);
     std::optional<NativeRange> selection() const;
+    // Selection 0 as the toolkit reports it, whether or not there is one.
+    std::optional<NativeRange> firstSelection() const;
     // The text between two of the toolkit's offsets (the end -1 for the end of the text).
     std::optional<QString> textBetween(gint start, gint end) const;
 

@@ -74,8 +74,16 @@ X11Workspace::~X11Workspace() {
 }
 
 ApplicationHandle X11Workspace::frontmostApplication() {
-    if (const X11::WindowId window = activeWindow())
-        return X11Application::ofWindow(window);
+    if (const X11::WindowId window = activeWindow()) {
+        // A window's application is read once (its properties and its process's files take a
+        // dozen calls); again for another window, or once its process has ended, as an id can
+        // come back.
+        if (window != frontWindow || !frontApplication || frontApplication->isTerminated()) {
+            frontWindow = window;
+            frontApplication = X11Application::ofWindow(window);
+        }
+        return frontApplication;
+    }
     return fallback ? fallback->frontmostApplication() : nullptr;
 }
 

@@ -5,6 +5,7 @@
 // while a Wayland window has the focus, another workspace (accessibility's) may answer then.
 // PRIMARY is read through the clipboard service, which stays clear of owners that do not answer.
 
+#include "Platform/Linux/X11Connection.h"
 #include "Platform/Workspace.h"
 
 #include <QAbstractNativeEventFilter>
@@ -41,5 +42,8 @@ private:
     std::unique_ptr<Workspace> fallback;
     std::vector<ActivationObserver> observers;
     qint64 lastActiveProcess = 0;
+    // The application of the active window, as last read for it.
+    X11::WindowId frontWindow = 0;
+    ApplicationHandle frontApplication;
     QObject context; // runs the observers after the event that told of the change
 };

@@ -49,6 +49,17 @@ TEST_P(AtspiEditor, ReadsTheSelectionInUtf16) {
               (TextRange{before.size(), selected.size()}));
 }
 
+TEST_P(AtspiEditor, ReadsTheCaretAsAnEmptySelection) {
+    // Another text than the one held, so that the editor's report tells the new one is in.
+    ASSERT_TRUE(editor.hold(selected + before, QString(), after));
+    const ElementHandle field = focusedField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(attributeText(accessibility, field, "AXSelectedText"), QString());
+    EXPECT_EQ(accessibility.copyAttributeValue(field, QStringLiteral("AXSelectedTextRange"))
+                  .as<TextRange>(),
+              (TextRange{selected.size() + before.size(), 0}));
+}
+
 TEST_P(AtspiEditor, WritesOverTheSelection) {
     const ElementHandle field = focusedField();
     ASSERT_TRUE(field);

@@ -108,6 +108,40 @@ TEST(CaptureFromAStartingEditor, ReadsTheSelectionOfAGtk4ViewStillJoiningTheDesk
         QStringLiteral("Captured via Accessibility (%1 chars)").arg(Graphemes::count(selected))));
 }
 
+// The focused object is kept from the focus events and asked again while it has the focus in the
+// application in front. An application off the accessibility bus sends no event as it comes to the
+// front, so the editor's object kept from before must not answer for it, whether the editor still
+// runs behind it or has quit (its object gone): the capture gets the other application's text.
+// (The kept object answering is what every capture above does.)
+class KeptFocus : public testing::TestWithParam<bool> {};
+
+TEST_P(KeptFocus, DoesNotAnswerForAnotherApplicationInFront) {
+    const bool editorQuits = GetParam();
+    RealDesktop desktop;
+    ASSERT_TRUE(Platform::accessibility().isProcessTrusted());
+    // Qt keeps a selection when its window goes to the back.
+    auto editor = std::make_unique<TestEditor>(TestEditor::Kind::qtLineEdit);
+    ASSERT_TRUE(editor->waitUntilReady());
+    ASSERT_TRUE(editor->hold(before, selected, after));
+    ASSERT_TRUE(RealDesktop::waitForFrontmost(editor->processId()));
+    ASSERT_EQ(TextCapture().currentSelection(), selected);
+
+    const QString elsewhere = QStringLiteral("words of an application off the bus");
+    qputenv("NO_AT_BRIDGE", "1");
+    auto offTheBus = std::make_unique<TestEditor>(TestEditor::Kind::gtk3Entry);
+    qunsetenv("NO_AT_BRIDGE");
+    ASSERT_TRUE(offTheBus->waitUntilReady());
+    ASSERT_TRUE(offTheBus->hold(QString(), elsewhere, QString()));
+    ASSERT_TRUE(RealDesktop::waitForFrontmost(offTheBus->processId()));
+    if (editorQuits)
+        editor.reset();
+    EXPECT_EQ(TextCapture().currentSelection(), elsewhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(, KeptFocus, testing::Bool(), [](const auto& info) {
+    return info.param ? "EditorQuit" : "EditorBehind";
+});
+
 class MenuPasteReplace : public CaptureReplace {
 protected:
     MenuPasteReplace() : CaptureReplace(TestEditor::Field::readOnly) {}
