@@ -139,8 +139,10 @@ void PortalRequest::finish(Response response) {
 
 void PortalSession::create(const QDBusConnection& bus, const QString& interface,
                            QVariantMap options, QObject* context, Created done) {
-    const QString token = Portal::newToken();
-    options.insert(QStringLiteral("session_handle_token"), token);
+    const QString tokenKey = QStringLiteral("session_handle_token");
+    if (!options.contains(tokenKey))
+        options.insert(tokenKey, Portal::newToken());
+    const QString token = options.value(tokenKey).toString();
     PortalRequest::send(
         bus, interface, QStringLiteral("CreateSession"), {}, std::move(options), context,
         [bus, expected = Portal::handlePath(bus, QStringLiteral("session"), token),

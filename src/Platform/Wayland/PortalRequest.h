@@ -95,8 +95,9 @@ public:
     using Created = std::function<void(std::unique_ptr<PortalSession> session,
                                        const PortalRequest::Response& response)>;
 
-    // Calls CreateSession of `interface` with `options` (the tokens are added) and hands over the
-    // session on success, null otherwise, with the portal's response either way.
+    // Calls CreateSession of `interface` with `options` and hands over the session on success,
+    // null otherwise, with the portal's response either way. The handle token is added, and the
+    // session's token unless `options` holds one (some desktops name what they store after it).
     static void create(const QDBusConnection& bus, const QString& interface, QVariantMap options,
                        QObject* context, Created done);
 

@@ -5,6 +5,7 @@
 #include "Platform/Linux/LinuxDesktop.h"
 #include "Platform/Linux/QtPasteboard.h"
 #include "Platform/Wayland/DataControlPasteboard.h"
+#include "Platform/Wayland/PortalShortcuts.h"
 #include "Platform/Wayland/RemoteDesktopKeyboard.h"
 #include "Platform/Wayland/VirtualKeyboard.h"
 #include "Platform/Wayland/WaylandHotKeys.h"
@@ -29,7 +30,8 @@ PlatformServices services() {
         keyboard = std::make_unique<RemoteDesktopKeyboard>(QDBusConnection::sessionBus());
     services.input = std::make_unique<WaylandInput>(std::move(keyboard));
     services.workspace = std::make_unique<AtspiWorkspace>();
-    services.hotKeys = std::make_unique<WaylandHotKeys>();
+    services.hotKeys =
+        std::make_unique<WaylandHotKeys>(PortalShortcuts::connect(QDBusConnection::sessionBus()));
     return services;
 }
 
