@@ -246,11 +246,16 @@ void PortalShortcuts::takeFrom(const QString& call, const PortalRequest::Respons
 void PortalShortcuts::take(const QVariant& shortcuts) {
     if (!shortcuts.isValid())
         return;
+    // Anything QtDBus could not read as a known type arrives as a QDBusArgument.
+    const bool structured = shortcuts.metaType() == QMetaType::fromType<QDBusArgument>();
     const auto argument = shortcuts.value<QDBusArgument>();
-    if (argument.currentSignature() != entrySignature) {
-        Log::startup().error(QStringLiteral("The global shortcuts portal sent shortcuts of type "
-                                            "'%1'; ignored")
-                                 .arg(argument.currentSignature()));
+    const QString signature =
+        structured ? argument.currentSignature()
+                   : QString::fromLatin1(QDBusMetaType::typeToSignature(shortcuts.metaType()));
+    if (signature != entrySignature) {
+        Log::startup().error(
+            QStringLiteral("The global shortcuts portal sent shortcuts of type '%1'; ignored")
+                .arg(signature));
         return;
     }
     const auto received = qdbus_cast<QList<PortalShortcutEntry>>(argument);
