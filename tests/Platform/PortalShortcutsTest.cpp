@@ -1,12 +1,14 @@
 // The shortcuts through a global shortcuts portal, against a portal of the test's own on a private
 // bus: KDE 5.27's (which takes the shortcuts from CreateSession's options) and one that binds only
 // with BindShortcuts, with and without what an earlier run left; the presses and the changes it
-// announces; a portal that is missing or answers nonsense; and the outcomes of one portal call.
+// announces; a portal that is missing or answers nonsense; the outcomes of one portal call; and
+// what the log says binds the shortcuts.
 
 #include "Platform/Wayland/PortalShortcuts.h"
 
 #include "Core/KeyboardShortcut.h"
 #include "Platform/Wayland/PortalRequest.h"
+#include "Platform/Wayland/WaylandHotKeys.h"
 
 #include "support/LogCapture.h"
 #include "support/PrivateSessionBus.h"
@@ -386,6 +388,31 @@ TEST(PortalShortcutsProbeTest, NoPortalOrOneWithoutGlobalShortcutsOffersNone) {
     FakePortal portal(*bus, {0, false, {}});
     EXPECT_EQ(PortalShortcuts::connect(bus->connect()), nullptr);
     EXPECT_TRUE(portal.calls().contains("Get"));
+}
+
+// Whichever binds the shortcuts in a Wayland session, the log says it once.
+TEST(WaylandHotKeysTest, SaysOnceWhatBindsTheShortcuts) {
+    BusWithoutServices bus;
+    ASSERT_TRUE(bus->isRunning());
+    for (const bool withPortal : {false, true}) {
+        const LogCapture log;
+        std::optional<FakePortal> portal;
+        if (withPortal)
+            portal.emplace(*bus, FakePortal::Options{});
+        WaylandHotKeys hotKeys(PortalShortcuts::connect(bus->connect()));
+        for (int twice = 0; twice < 2; ++twice) {
+            EXPECT_EQ(hotKeys.desktopShortcuts() != nullptr, withPortal);
+            EXPECT_EQ(hotKeys.registerHotKey(keyP, commandOption, {quilletHotKeySignature, 1}),
+                      nullptr);
+        }
+        EXPECT_EQ(log.messages("startup"),
+                  std::vector<QString>{
+                      withPortal ? "Wayland session: the desktop's global shortcuts portal binds "
+                                   "Quillet's shortcuts"
+                                 : "Wayland session: applications cannot grab hot keys here; bind "
+                                   "'quillet --polish' and 'quillet --polish-now' to keys in the "
+                                   "desktop's keyboard settings"});
+    }
 }
 
 TEST(PortalShortcutsTriggerTest, WritesCombinationsInThePortalsForm) {
