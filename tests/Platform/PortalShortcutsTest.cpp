@@ -84,6 +84,8 @@ public:
         std::map<QString, QString> stored;
         // The code of every Response; none sends none.
         std::optional<uint> responseCode = 0;
+        // A front end that picks its backends by desktop (xdg-desktop-portal 1.18 and later).
+        bool hostRegistry = true;
     };
 
     FakePortal(PrivateSessionBus& bus, Options options)
@@ -150,6 +152,10 @@ private:
         std::lock_guard lock(mutex);
         const QString method = message.member();
         called << method;
+        if (method == QLatin1String("Register") && !options.hostRegistry) {
+            connection.send(message.createErrorReply(QDBusError::UnknownInterface, "none"));
+            return;
+        }
         if (method == QLatin1String("Get")) {
             connection.send(options.version
                                 ? message.createReply(QVariant::fromValue(
@@ -381,14 +387,45 @@ TEST(PortalRequestWithoutAPortalTest, FailsAtOnceAndAGoneContextHearsNothing) {
     EXPECT_EQ(outcomes, std::vector{PortalRequest::Outcome::callFailed});
 }
 
-TEST(PortalShortcutsProbeTest, NoPortalOrOneWithoutGlobalShortcutsOffersNone) {
+// Whether the shortcuts of a portal are believed: its version, whether its front end picks the
+// backends by desktop, and the desktop.
+struct ProbeCase {
+    const char* name;
+    uint version;
+    bool hostRegistry;
+    const char* desktop;
+    bool offered;
+};
+
+class PortalShortcutsProbeTest : public testing::TestWithParam<ProbeCase> {
+protected:
+    void SetUp() override {
+        previousDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", GetParam().desktop);
+    }
+    void TearDown() override { qputenv("XDG_CURRENT_DESKTOP", previousDesktop); }
+
+    QByteArray previousDesktop;
+};
+
+TEST_P(PortalShortcutsProbeTest, OffersTheShortcutsOnlyWhereTheDesktopBindsThem) {
     BusWithoutServices bus;
     ASSERT_TRUE(bus->isRunning());
     EXPECT_EQ(PortalShortcuts::connect(bus->connect()), nullptr) << "no portal at all";
-    FakePortal portal(*bus, {0, false, {}});
-    EXPECT_EQ(PortalShortcuts::connect(bus->connect()), nullptr);
-    EXPECT_TRUE(portal.calls().contains("Get"));
+    FakePortal portal(*bus, {GetParam().version, false, {}, 0, GetParam().hostRegistry});
+    EXPECT_EQ(PortalShortcuts::connect(bus->connect()) != nullptr, GetParam().offered);
+    EXPECT_EQ(portal.calls().front(), "Register");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Portals, PortalShortcutsProbeTest,
+    testing::Values(ProbeCase{"Kde", 1, false, "KDE", true},
+                    ProbeCase{"Hyprland", 1, false, "Hyprland", true},
+                    ProbeCase{"KdesBackendUnderSway", 1, false, "sway", false},
+                    ProbeCase{"KdesBackendUnderGnome", 1, false, "ubuntu:GNOME", false},
+                    ProbeCase{"ANewerPortalUnderGnome", 1, true, "GNOME", true},
+                    ProbeCase{"NoGlobalShortcuts", 0, true, "KDE", false}),
+    [](const testing::TestParamInfo<ProbeCase>& info) { return info.param.name; });
 
 // Whichever binds the shortcuts in a Wayland session, the log says it once.
 TEST(WaylandHotKeysTest, SaysOnceWhatBindsTheShortcuts) {

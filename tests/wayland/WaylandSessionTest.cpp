@@ -136,6 +136,12 @@ TEST_P(WaylandSessionTest, PolishNowReplacesTheSelectionThroughAccessibility) {
     EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Replaced via Accessibility set-value")));
     // Nothing misleading about keys another application would hold.
     EXPECT_FALSE(quillet.log().contains(QStringLiteral("taken by another application")));
+    // KWin's portal binds the shortcuts; elsewhere the desktop's own bindings of the commands do,
+    // though the portal there would hand them to KDE's backend, which no key reaches.
+    EXPECT_TRUE(quillet.waitForLog(compositor() == QLatin1String("KDE")
+                                       ? QStringLiteral("global shortcuts portal binds")
+                                       : QStringLiteral("applications cannot grab hot keys")))
+        << qPrintable(quillet.log());
 }
 
 TEST_P(WaylandSessionTest, PolishShowsAFloatingPreviewWhoseReplaceWritesBack) {

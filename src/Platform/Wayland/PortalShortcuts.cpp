@@ -7,7 +7,7 @@
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusReply>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QHash>
 
@@ -96,17 +96,21 @@ QString describe(const std::vector<DesktopShortcuts::Assignment>& assignments) {
 std::unique_ptr<PortalShortcuts> PortalShortcuts::connect(const QDBusConnection& bus) {
     if (!bus.isConnected())
         return nullptr;
-    // The host registry must hear from this connection before any portal does.
-    Portal::registerHost(bus, QString::fromLatin1(Log::subsystem));
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        Portal::service, Portal::objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    get << interface << QStringLiteral("version");
-    const QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, probeTimeoutMs);
-    const uint version = reply.isValid() ? reply.value().variant().toUInt() : 0;
+    const bool picksByDesktop = Portal::registerHost(bus, QString::fromLatin1(Log::subsystem));
+    if (!picksByDesktop && !desktopHasItsOwnShortcuts())
+        return nullptr;
+    const uint version = Portal::version(bus, interface);
     if (version == 0)
         return nullptr;
     return std::make_unique<PortalShortcuts>(bus, version);
+}
+
+bool PortalShortcuts::desktopHasItsOwnShortcuts() {
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper().split(u':', Qt::SkipEmptyParts);
+    return std::any_of(
+        desktopsWithShortcuts.begin(), desktopsWithShortcuts.end(),
+        [&desktops](const char* desktop) { return desktops.contains(QLatin1String(desktop)); });
 }
 
 PortalShortcuts::PortalShortcuts(const QDBusConnection& bus, uint version)

@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QObject>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -20,12 +21,14 @@ class PortalShortcuts final : public QObject, public DesktopShortcuts {
     Q_OBJECT
 
 public:
-    // How long the first question to the portal may take: it may have to start first (about 0.4 s
-    // measured with KDE's backend).
-    static constexpr int probeTimeoutMs = 3000;
+    // The desktops (XDG_CURRENT_DESKTOP) whose own portal backend binds global shortcuts. A portal
+    // front end without the host registry (xdg-desktop-portal 1.16) hands an interface to any
+    // installed backend when the desktop's own has none: KDE's then answers under sway or GNOME,
+    // and binds keys that never reach it. Such a portal is believed only on these desktops.
+    static constexpr std::array<const char*, 2> desktopsWithShortcuts{"KDE", "HYPRLAND"};
 
-    // The shortcuts of the portal on `bus`, or null where the desktop offers none. Asks the portal
-    // and waits for its answer.
+    // The shortcuts of the portal on `bus`, or null where the desktop offers none. Registers the
+    // application's id first, and waits for the portal's answers.
     static std::unique_ptr<PortalShortcuts> connect(const QDBusConnection& bus);
 
     PortalShortcuts(const QDBusConnection& bus, uint version);
@@ -47,6 +50,7 @@ private slots:
     void shortcutsChanged(const QDBusMessage& message);
 
 private:
+    static bool desktopHasItsOwnShortcuts();
     void createSession();
     void listShortcuts();
     void bindShortcuts();
