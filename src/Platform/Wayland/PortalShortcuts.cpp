@@ -175,7 +175,7 @@ void PortalShortcuts::bind(const std::vector<Shortcut>& shortcuts, bool proposeA
 }
 
 void PortalShortcuts::openSettings() {
-    if (!canOpenSettings())
+    if (!canOpenSettings() || !session)
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(
         Portal::service, Portal::objectPath, interface, QStringLiteral("ConfigureShortcuts"));

@@ -37,8 +37,9 @@ public:
     void setHandlers(Activated activated, Assigned assigned) override;
     void bind(const std::vector<Shortcut>& shortcuts, bool proposeAgain) override;
     std::vector<Assignment> assignments() const override { return assigned; }
-    // ConfigureShortcuts came with the portal's version 2.
-    bool canOpenSettings() const override { return version >= 2 && session; }
+    // ConfigureShortcuts came with the portal's version 2; it needs the session, which the
+    // portal makes a moment after start.
+    bool canOpenSettings() const override { return version >= 2; }
     void openSettings() override;
 
     // The portal's form of a combination (hot-key bits and a virtual key code): "CTRL+ALT+p";
