@@ -115,32 +115,15 @@ TEST_F(InstallTest, ACallStartsTheInstalledProgramThroughItsServiceFile) {
     // A bus that knows no services but the installed ones, so a copy installed on this machine
     // cannot answer instead.
     QTemporaryDir folder;
-    QFile config(folder.filePath("bus.conf"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC
-  "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
-  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>%2</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-                     .arg(folder.path(), installed("share/dbus-1/services"))
-                     .toUtf8());
-    config.close();
+    const QString config =
+        PrivateSessionBus::writeConfig(folder.path(), installed("share/dbus-1/services"));
+    ASSERT_FALSE(config.isEmpty());
     // What the bus starts has no display and keeps its settings to itself.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("XDG_CONFIG_HOME", folder.filePath("config"));
-    PrivateSessionBus bus(config.fileName(), environment);
+    PrivateSessionBus bus(config, environment);
     ASSERT_TRUE(bus.isRunning());
     QDBusConnection caller = bus.connect();
     ASSERT_FALSE(caller.interface()->isServiceRegistered(ServicesBus::serviceName));

@@ -4,10 +4,12 @@
 // 0x0100, Shift 0x0200, Option 0x0800, Control 0x1000); a backend translates both to its own
 // keyboard (on Linux Command is Ctrl, Option is Alt and Control is Super).
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // What a registration is known by when its hot key fires: a four-character signature shared by all
 // of an application's hot keys, and a number of the application's choosing.
@@ -38,6 +40,43 @@ public:
 };
 using HotKeyHandlerRef = std::shared_ptr<HotKeyHandlerRegistration>;
 
+// Shortcuts that the desktop binds for the application, where it lets no application grab keys
+// but binds them itself (a Wayland desktop's global shortcuts portal): the application names each
+// shortcut and proposes a combination; the desktop decides, may let the user change it in its own
+// settings, and says what it assigned.
+class DesktopShortcuts {
+public:
+    struct Shortcut {
+        QString id;          // the same in every run: the desktop keeps its binding under it
+        QString description; // shown in the desktop's settings
+        quint32 keyCode = 0; // the proposed combination, as a hot key's
+        quint32 modifiers = 0;
+    };
+    struct Assignment {
+        QString id;
+        QString trigger; // as the desktop writes it ("Ctrl+Alt+P"); empty when it assigned none
+        bool operator==(const Assignment&) const = default;
+    };
+    // Both called on the main thread.
+    using Activated = std::function<void(const QString& id)>;
+    using Assigned = std::function<void(const std::vector<Assignment>& assignments)>;
+
+    virtual ~DesktopShortcuts() = default;
+
+    // Called when a shortcut is pressed, and whenever the assignments change; replaces the
+    // handlers set before.
+    virtual void setHandlers(Activated activated, Assigned assigned) = 0;
+    // Hands the shortcuts to the desktop. What it assigned in an earlier run stands (the user may
+    // have changed it there); only shortcuts it does not know yet are proposed, unless
+    // `proposeAgain`, which asks it to take the proposed combinations afresh.
+    virtual void bind(const std::vector<Shortcut>& shortcuts, bool proposeAgain) = 0;
+    // What the desktop assigned, as it last said; empty before it has answered.
+    virtual std::vector<Assignment> assignments() const = 0;
+    // Whether openSettings() can show the desktop's settings of these shortcuts.
+    virtual bool canOpenSettings() const = 0;
+    virtual void openSettings() = 0;
+};
+
 class HotKeys {
 public:
     // Called with the identifier of the registration whose hot key fired. It may be called on
@@ -61,4 +100,7 @@ public:
     // The combinations of modifiers (hot-key bits) that also switch the keyboard layout on this
     // desktop: a shortcut holding one cannot be pressed without switching it.
     virtual std::vector<quint32> layoutSwitchModifiers() = 0;
+    // Where the desktop binds shortcuts itself, what binds them there; null where the application
+    // registers its own hot keys, or the desktop offers neither.
+    virtual DesktopShortcuts* desktopShortcuts() { return nullptr; }
 };

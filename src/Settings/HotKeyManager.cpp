@@ -1,6 +1,7 @@
 #include "Settings/HotKeyManager.h"
 
 #include "Core/Log.h"
+#include "Core/NotificationCenter.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 
@@ -20,6 +21,8 @@ HotKeyManager::~HotKeyManager() {
     unregisterAll();
     if (eventHandlerRef)
         Platform::hotKeys().removeHandler(eventHandlerRef);
+    if (DesktopShortcuts* desktop = Platform::hotKeys().desktopShortcuts())
+        desktop->setHandlers(nullptr, nullptr);
     if (newest == this)
         newest = nullptr;
 }
@@ -35,6 +38,10 @@ bool HotKeyManager::switchesLayout(quint32 modifiers) {
     });
 }
 
+bool HotKeyManager::desktopBindsShortcuts() {
+    return Platform::hotKeys().desktopShortcuts() != nullptr;
+}
+
 void HotKeyManager::installEventHandler() {
     // The desktop may call from its own event thread, so the callback only queues the identifier.
     MainQueue& queue = Platform::mainQueue();
@@ -42,6 +49,38 @@ void HotKeyManager::installEventHandler() {
         Platform::hotKeys().installHandler(HotKeyEventKind::pressed, [&queue](HotKeyID pressed) {
             queue.post([id = pressed.id] { dispatch(id); });
         });
+    if (DesktopShortcuts* desktop = Platform::hotKeys().desktopShortcuts())
+        desktop->setHandlers(
+            [&queue](const QString& id) { queue.post([id] { dispatchDesktopShortcut(id); }); },
+            [&queue](const std::vector<DesktopShortcuts::Assignment>&) {
+                queue.post(
+                    [] { NotificationCenter::defaultCenter().post(desktopShortcutsChanged); });
+            });
+}
+
+void HotKeyManager::bindThroughDesktop(std::vector<DesktopShortcut> shortcuts) {
+    DesktopShortcuts* desktop = Platform::hotKeys().desktopShortcuts();
+    if (!desktop)
+        return;
+    boundThroughDesktop.clear();
+    for (DesktopShortcut& shortcut : shortcuts) {
+        const quint32 id = nextID++;
+        handlers[id] = std::move(shortcut.handler);
+        desktopIDs[shortcut.id] = id;
+        boundThroughDesktop.push_back({shortcut.id, shortcut.description, shortcut.proposed.keyCode,
+                                       shortcut.proposed.carbonModifiers});
+    }
+    desktop->bind(boundThroughDesktop, false);
+}
+
+void HotKeyManager::proposeAgain() {
+    if (DesktopShortcuts* desktop = Platform::hotKeys().desktopShortcuts())
+        desktop->bind(boundThroughDesktop, true);
+}
+
+std::vector<DesktopShortcuts::Assignment> HotKeyManager::desktopAssignments() {
+    const DesktopShortcuts* desktop = Platform::hotKeys().desktopShortcuts();
+    return desktop ? desktop->assignments() : std::vector<DesktopShortcuts::Assignment>{};
 }
 
 void HotKeyManager::registerHotKey(quint32 keyCode, quint32 modifiers, Handler handler) {
@@ -59,11 +98,18 @@ void HotKeyManager::unregisterAll() {
             hotKeys.unregisterHotKey(ref);
     hotKeyRefs.clear();
     handlers.clear();
+    desktopIDs.clear();
     nextID = 1;
 }
 
 void HotKeyManager::noteOwnKeystrokes() {
     ownKeystrokesAt = Platform::mainQueue().now();
+}
+
+void HotKeyManager::dispatchDesktopShortcut(const QString& id) {
+    if (HotKeyManager* manager = shared())
+        if (const auto found = manager->desktopIDs.find(id); found != manager->desktopIDs.end())
+            dispatch(found->second);
 }
 
 void HotKeyManager::dispatch(quint32 id) {

@@ -1,5 +1,8 @@
 #include "Settings/PreferencesWindowController.h"
 
+#include "Core/NotificationCenter.h"
+#include "Platform/HotKeys.h"
+#include "Platform/Platform.h"
 #include "Settings/CentredWindow.h"
 #include "Settings/HotKeyManager.h"
 #include "Settings/Settings.h"
@@ -7,12 +10,15 @@
 
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,6 +87,16 @@ QString bindingPlace() {
     return QStringLiteral("Bind each command to a key in your desktop's keyboard settings.");
 }
 
+// Where the desktop of this session changes the shortcuts it binds for Quillet, for a desktop
+// whose portal cannot open that place itself.
+QString shortcutSettingsPlace() {
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper().split(u':', Qt::SkipEmptyParts);
+    if (desktops.contains(QLatin1String("KDE")))
+        return QStringLiteral("Change them in System Settings → Shortcuts, under Quillet.");
+    return QStringLiteral("Change them in your desktop's keyboard settings.");
+}
+
 } // namespace
 
 PreferencesWindowController& PreferencesWindowController::shared() {
@@ -102,8 +118,10 @@ PreferencesWindowController::PreferencesWindowController(Settings& settings)
                                     Qt::WindowCloseButtonHint);
     shortcutsWindow->setFixedSize(windowSize);
     shortcutsWindow->setWindowTitle(QStringLiteral("Quillet Shortcuts"));
-    if (const HotKeyManager* hotKeys = HotKeyManager::shared();
-        hotKeys && !hotKeys->desktopOffersHotKeys())
+    if (HotKeyManager::desktopBindsShortcuts())
+        buildDesktopBoundUI();
+    else if (const HotKeyManager* hotKeys = HotKeyManager::shared();
+             hotKeys && !hotKeys->desktopOffersHotKeys())
         buildCommandsUI();
     else
         buildUI();
@@ -197,6 +215,72 @@ void PreferencesWindowController::buildCommandsUI() {
     stack->addStretch();
 }
 
+void PreferencesWindowController::buildDesktopBoundUI() {
+    // The desktop records the keys: the recorders stay out of sight.
+    for (ShortcutRecorderButton* recorder : {selection, instant, undo})
+        recorder->hide();
+    QLabel* heading = label(QStringLiteral("Global shortcuts"), 14, true);
+    DesktopShortcuts& desktop = *Platform::hotKeys().desktopShortcuts();
+    QLabel* explanation = secondaryLabel(
+        QStringLiteral("The desktop binds these shortcuts for Quillet. ") +
+        (desktop.canOpenSettings() ? QStringLiteral("Change them in its shortcut settings.")
+                                   : shortcutSettingsPlace()) +
+        QStringLiteral(" Undo Last Polish is in the tray menu."));
+
+    auto* grid = new QWidget;
+    auto* gridLayout = formLayout(grid);
+    assignedPreview = new QLabel;
+    assignedInstant = new QLabel;
+    gridLayout->addWidget(new QLabel(QStringLiteral("Polish & preview:")), 0, 0, Qt::AlignRight);
+    gridLayout->addWidget(assignedPreview, 0, 1);
+    gridLayout->addWidget(new QLabel(QStringLiteral("Polish & replace now:")), 1, 0,
+                          Qt::AlignRight);
+    gridLayout->addWidget(assignedInstant, 1, 1);
+
+    auto* buttons = new QWidget;
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    if (desktop.canOpenSettings()) {
+        auto* open = new QPushButton(QStringLiteral("Open Shortcut Settings"));
+        connect(open, &QPushButton::clicked, this, [] {
+            if (DesktopShortcuts* shortcuts = Platform::hotKeys().desktopShortcuts())
+                shortcuts->openSettings();
+        });
+        buttonRow->addWidget(open);
+    }
+    auto* restore = new QPushButton(QStringLiteral("Restore Defaults"));
+    connect(restore, &QPushButton::clicked, this, &PreferencesWindowController::restoreDefaults);
+    buttonRow->addWidget(restore);
+
+    QVBoxLayout* stack = stackFromTop(*shortcutsWindow, heading, grid);
+    stack->addSpacing(stackSpacing);
+    stack->addWidget(explanation);
+    stack->addSpacing(stackSpacing);
+    stack->addWidget(buttons, 0, Qt::AlignLeft);
+    stack->addStretch();
+    NotificationCenter::defaultCenter().addObserver(HotKeyManager::desktopShortcutsChanged, this,
+                                                    [this] { showAssignedTriggers(); });
+    showAssignedTriggers();
+}
+
+void PreferencesWindowController::showAssignedTriggers() {
+    const std::vector<DesktopShortcuts::Assignment> assignments =
+        HotKeyManager::desktopAssignments();
+    const auto show = [&assignments](QLabel* shown, const QString& id) {
+        const auto found =
+            std::find_if(assignments.begin(), assignments.end(),
+                         [&id](const DesktopShortcuts::Assignment& one) { return one.id == id; });
+        if (found == assignments.end())
+            shown->setText(QStringLiteral("Waiting for the desktop…"));
+        else if (found->trigger.isEmpty())
+            shown->setText(QStringLiteral("None assigned"));
+        else
+            shown->setText(found->trigger);
+    };
+    show(assignedPreview, HotKeyManager::previewShortcutID);
+    show(assignedInstant, HotKeyManager::instantShortcutID);
+}
+
 void PreferencesWindowController::show() {
     showStoredShortcuts();
     CentredWindow::show(*shortcutsWindow);
@@ -207,6 +291,8 @@ void PreferencesWindowController::restoreDefaults() {
     settings.setInstantShortcut(Settings::defaultInstantShortcut);
     settings.setUndoShortcut(Settings::defaultUndoShortcut);
     showStoredShortcuts();
+    if (HotKeyManager* hotKeys = HotKeyManager::shared(); hotKeys && assignedPreview)
+        hotKeys->proposeAgain();
 }
 
 void PreferencesWindowController::showStoredShortcuts() {

@@ -2,7 +2,9 @@
 // The "Quillet Shortcuts" window, where the three global shortcuts are changed: a recorder for
 // each, saved through Settings as soon as it is recorded, and Restore Defaults. On a desktop that
 // lets no application have hot keys, it shows instead the two commands to bind and where the
-// desktop binds them. One window for the whole run; closing it only hides it.
+// desktop binds them; on one that binds the shortcuts itself (a Wayland desktop's portal), what it
+// assigned and the way to its own settings. One window for the whole run; closing it only hides
+// it.
 
 #include <QObject>
 
@@ -25,7 +27,8 @@ public:
 
     // Shows the window with the stored shortcuts, centred and in front.
     void show();
-    // Stores every default shortcut (one change notification each) and shows them.
+    // Stores every default shortcut (one change notification each) and shows them; where the
+    // desktop binds the shortcuts, proposes the defaults to it again.
     void restoreDefaults();
 
     QWidget& window() const { return *shortcutsWindow; }
@@ -36,6 +39,9 @@ public:
 private:
     void buildUI();
     void buildCommandsUI();
+    void buildDesktopBoundUI();
+    // The triggers the desktop assigned, in the desktop-bound window.
+    void showAssignedTriggers();
     void showStoredShortcuts();
     // Shows the note under each shortcut that also switches the keyboard layout, and makes room.
     void showLayoutNotes();
@@ -48,4 +54,6 @@ private:
     QLabel* selectionNote; // likewise
     QLabel* instantNote;
     QLabel* undoNote;
+    QLabel* assignedPreview = nullptr; // the desktop-bound window's, owned by the window
+    QLabel* assignedInstant = nullptr;
 };

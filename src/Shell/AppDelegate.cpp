@@ -78,16 +78,25 @@ void AppDelegate::reloadHotKeys() {
         return;
     hotKey->unregisterAll();
     // The flows start one turn of the main queue later, never inside the hot-key dispatch.
+    const HotKeyManager::Handler preview = [coordinator = polishCoordinator] {
+        Platform::mainQueue().post([coordinator] { coordinator->polishFromHotKey(); });
+    };
+    const HotKeyManager::Handler instantly = [coordinator = polishCoordinator] {
+        Platform::mainQueue().post([coordinator] { coordinator->polishInstant(); });
+    };
     const KeyboardShortcut selection = settings.selectionShortcut();
-    hotKey->registerHotKey(
-        selection.keyCode, selection.carbonModifiers, [coordinator = polishCoordinator] {
-            Platform::mainQueue().post([coordinator] { coordinator->polishFromHotKey(); });
-        });
     const KeyboardShortcut instant = settings.instantShortcut();
-    hotKey->registerHotKey(
-        instant.keyCode, instant.carbonModifiers, [coordinator = polishCoordinator] {
-            Platform::mainQueue().post([coordinator] { coordinator->polishInstant(); });
-        });
+    if (HotKeyManager::desktopBindsShortcuts()) {
+        // Undo stays in the tray menu there.
+        hotKey->bindThroughDesktop(
+            {{HotKeyManager::previewShortcutID, HotKeyManager::previewShortcutDescription,
+              selection, preview},
+             {HotKeyManager::instantShortcutID, HotKeyManager::instantShortcutDescription, instant,
+              instantly}});
+        return;
+    }
+    hotKey->registerHotKey(selection.keyCode, selection.carbonModifiers, preview);
+    hotKey->registerHotKey(instant.keyCode, instant.carbonModifiers, instantly);
     const KeyboardShortcut undo = settings.undoShortcut();
     hotKey->registerHotKey(undo.keyCode, undo.carbonModifiers, [coordinator = polishCoordinator] {
         Platform::mainQueue().post([coordinator] { coordinator->undoLastPolish(); });

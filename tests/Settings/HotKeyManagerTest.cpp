@@ -127,4 +127,37 @@ TEST_F(HotKeyManagerTest, TheNewestManagerDispatchesAndAManagerThatGoesTakesItsK
     EXPECT_EQ(HotKeyManager::shared(), nullptr);
 }
 
+// Where the desktop binds the shortcuts itself, its presses obey the same rules as a hot key's:
+// later on the main queue, not right after Quillet's own keystrokes, and to nobody once the
+// manager is gone.
+TEST(DesktopBoundHotKeyManagerTest, APressRunsLaterButNotAsTheEchoOfQuilletsOwnKeystrokes) {
+    constexpr quint32 cKey = 8, cmd = 0x0100;
+    SimulatedDesktop desktop;
+    SimulatedDesktopShortcuts& onTheDesktop = desktop.hotKeys().bindShortcutsOnTheDesktop();
+    SimulatedMainQueue& queue = desktop.mainQueue();
+    std::vector<QString> fired;
+    auto manager = std::make_unique<HotKeyManager>();
+    EXPECT_TRUE(HotKeyManager::desktopBindsShortcuts());
+    EXPECT_FALSE(manager->desktopOffersHotKeys());
+    manager->bindThroughDesktop({{"copy", "Copy", {cKey, cmd}, [&] { fired.push_back("copy"); }}});
+
+    onTheDesktop.press("copy");
+    EXPECT_TRUE(fired.empty()) << "the desktop's call only queues";
+    queue.runUntilIdle();
+    EXPECT_EQ(fired, std::vector<QString>{"copy"});
+
+    fired.clear();
+    CommandKeystroke::post(cKey);
+    onTheDesktop.press("copy");
+    queue.runUntilIdle();
+    EXPECT_TRUE(fired.empty());
+    queue.advance(HotKeyManager::ownKeystrokeEcho + 0.01);
+    onTheDesktop.press("copy");
+    queue.runUntilIdle();
+    EXPECT_EQ(fired, std::vector<QString>{"copy"});
+
+    manager.reset();
+    EXPECT_FALSE(onTheDesktop.hasHandlers());
+}
+
 } // namespace

@@ -1,10 +1,12 @@
-// The Shortcuts window: its layout, the recorders saving at once, Restore Defaults, and on a
-// desktop without hot keys the commands to bind in their place.
+// The Shortcuts window: its layout, the recorders saving at once, Restore Defaults, on a desktop
+// without hot keys the commands to bind in their place, and on one that binds the shortcuts itself
+// what it assigned.
 #include "Settings/PreferencesWindowController.h"
 
 #include "Core/NotificationCenter.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedHotKeys.h"
+#include "Platform/Simulated/SimulatedMainQueue.h"
 #include "Settings/HotKeyManager.h"
 #include "Settings/Settings.h"
 #include "Settings/ShortcutRecorderButton.h"
@@ -17,6 +19,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -244,3 +249,107 @@ INSTANTIATE_TEST_SUITE_P(
                     BindingPlaceCase{"Sway", "sway", "bindsym Ctrl+Alt+p exec quillet --polish"},
                     BindingPlaceCase{"Other", "Hyprland", "your desktop's keyboard settings"}),
     [](const testing::TestParamInfo<BindingPlaceCase>& info) { return info.param.name; });
+
+namespace {
+
+// A desktop that binds the shortcuts itself (a Wayland desktop's portal), which can or cannot open
+// its own settings of them, on a KDE desktop; the shortcuts bound as start-up binds them, again at
+// every change of the settings.
+class PreferencesWindowOnTheDesktopTest : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        previousDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+        onTheDesktop.offerSettings(GetParam());
+        controller = std::make_unique<PreferencesWindowController>(settings);
+        NotificationCenter::defaultCenter().addObserver(Settings::shortcutsChanged, &observing,
+                                                        [this] { bind(); });
+    }
+    void TearDown() override { qputenv("XDG_CURRENT_DESKTOP", previousDesktop); }
+
+    void bind() {
+        hotKeys.bindThroughDesktop(
+            {{HotKeyManager::previewShortcutID, HotKeyManager::previewShortcutDescription,
+              settings.selectionShortcut(), [] {}},
+             {HotKeyManager::instantShortcutID, HotKeyManager::instantShortcutDescription,
+              settings.instantShortcut(), [] {}}});
+        desktop.mainQueue().runUntilIdle();
+    }
+    QStringList shownTexts() const {
+        QStringList texts;
+        for (const QLabel* label : controller->window().findChildren<QLabel*>())
+            if (label->isVisible())
+                texts << label->text();
+        return texts;
+    }
+    QPushButton* button(const QString& text) const {
+        for (QPushButton* button : controller->window().findChildren<QPushButton*>())
+            if (button->text() == text && button->isVisible())
+                return button;
+        return nullptr;
+    }
+
+    QByteArray previousDesktop;
+    SimulatedDesktop desktop;
+    SimulatedDesktopShortcuts& onTheDesktop = desktop.hotKeys().bindShortcutsOnTheDesktop();
+    QTemporaryDir folder;
+    Settings settings{folder.filePath("Quillet.conf")};
+    HotKeyManager hotKeys;
+    QObject observing;
+    std::unique_ptr<PreferencesWindowController> controller;
+};
+
+TEST_P(PreferencesWindowOnTheDesktopTest, ShowsWhatTheDesktopAssignedAndTheWayToChangeIt) {
+    onTheDesktop.refuse(HotKeyManager::instantShortcutID);
+    controller->show();
+    EXPECT_EQ(shownTexts().count("Waiting for the desktop\u2026"), 2) << "nothing bound yet";
+
+    bind();
+    QStringList texts = shownTexts();
+    EXPECT_TRUE(texts.contains("Ctrl+Alt+P")) << qPrintable(texts.join(" | "));
+    EXPECT_TRUE(texts.contains("None assigned")) << qPrintable(texts.join(" | "));
+    onTheDesktop.change(HotKeyManager::previewShortcutID, "Meta+F5");
+    desktop.mainQueue().runUntilIdle();
+    EXPECT_TRUE(shownTexts().contains("Meta+F5")) << "the user's change on the desktop";
+
+    EXPECT_FALSE(controller->selectionRecorder().isVisible());
+    EXPECT_FALSE(controller->instantRecorder().isVisible());
+    EXPECT_FALSE(controller->undoRecorder().isVisible());
+    EXPECT_FALSE(shownTexts().contains("quillet --polish"));
+    QPushButton* open = button("Open Shortcut Settings");
+    EXPECT_EQ(open != nullptr, GetParam());
+    EXPECT_EQ(shownTexts().filter("System Settings \u2192 Shortcuts, under Quillet").size(),
+              GetParam() ? 0 : 1)
+        << "where to change them when the desktop cannot open that place itself";
+    if (open) {
+        open->click();
+        EXPECT_EQ(onTheDesktop.settingsOpened(), 1);
+    }
+}
+
+TEST_P(PreferencesWindowOnTheDesktopTest, RestoreDefaultsProposesTheDefaultsToTheDesktopAgain) {
+    settings.setSelectionShortcut({31, KeyboardShortcut::cmdKey | KeyboardShortcut::optionKey});
+    controller->show();
+    ASSERT_TRUE(shownTexts().contains("Ctrl+Alt+O"));
+    const std::size_t before = onTheDesktop.binds().size();
+
+    button("Restore Defaults")->click();
+    desktop.mainQueue().runUntilIdle();
+    EXPECT_EQ(settings.selectionShortcut(), Settings::defaultSelectionShortcut);
+    ASSERT_GT(onTheDesktop.binds().size(), before);
+    const SimulatedDesktopShortcuts::Bind& last = onTheDesktop.binds().back();
+    EXPECT_TRUE(last.proposeAgain);
+    EXPECT_EQ(last.shortcuts.front().keyCode, Settings::defaultSelectionShortcut.keyCode);
+    EXPECT_EQ(std::count_if(onTheDesktop.binds().begin() + before, onTheDesktop.binds().end(),
+                            [](const auto& bind) { return bind.proposeAgain; }),
+              1)
+        << "asked once";
+    EXPECT_TRUE(shownTexts().contains("Ctrl+Alt+P")) << qPrintable(shownTexts().join(" | "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PreferencesWindowOnTheDesktopTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ItCanOpen" : "ItCannotOpen";
+                         });
+
+} // namespace

@@ -27,6 +27,7 @@
 #include <QDBusMessage>
 #include <QTemporaryDir>
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -150,6 +151,49 @@ TEST_F(AppDelegateTest, AChangedShortcutTakesOverWithoutARestart) {
     press(keyZ, commandOption);
     EXPECT_EQ(log.messages("replace"),
               (std::vector<QString>{"Trigger: undo last polish", "Undo: nothing to undo"}));
+}
+
+// A desktop that binds shortcuts itself (a Wayland desktop's portal): the two flows are handed to
+// it with their words and the stored combinations, its presses run them, and a changed setting
+// proposes nothing over what the desktop (or the user there) assigned.
+TEST_F(AppDelegateTest, WhereTheDesktopBindsTheShortcutsItsPressesRunTheFlows) {
+    SimulatedDesktopShortcuts& onTheDesktop = desktop.hotKeys().bindShortcutsOnTheDesktop();
+    desktop.accessibility().setTrusted(false);
+    settings.setSelectionShortcut({keyO, commandOption});
+    launch();
+
+    EXPECT_TRUE(desktop.hotKeys().registrations().empty());
+    ASSERT_EQ(onTheDesktop.binds().size(), 1u);
+    const SimulatedDesktopShortcuts::Bind& first = onTheDesktop.binds().front();
+    EXPECT_FALSE(first.proposeAgain);
+    ASSERT_EQ(first.shortcuts.size(), 2u) << "undo stays in the tray menu";
+    const auto described = [](const DesktopShortcuts::Shortcut& shortcut) {
+        return std::tuple(shortcut.id, shortcut.description, shortcut.keyCode, shortcut.modifiers);
+    };
+    EXPECT_EQ(described(first.shortcuts[0]),
+              std::tuple(QString("polish-preview"), QString("Polish selection with preview"), keyO,
+                         commandOption));
+    EXPECT_EQ(described(first.shortcuts[1]),
+              std::tuple(QString("polish-now"), QString("Polish selection and replace now"), keyP,
+                         commandShiftOption));
+
+    const auto pressOnTheDesktop = [&](const QString& id) {
+        log.clear();
+        onTheDesktop.press(id);
+        EXPECT_TRUE(log.messages("polish").empty()) << "a flow ran inside the desktop's call";
+        desktop.mainQueue().runUntilIdle();
+        return log.messages("polish");
+    };
+    EXPECT_EQ(pressOnTheDesktop("polish-preview"), previewTrigger);
+    EXPECT_EQ(pressOnTheDesktop("polish-now"), instantTrigger);
+
+    onTheDesktop.change("polish-preview", "Ctrl+Alt+Q");
+    settings.setInstantShortcut({keyO, commandShiftOption});
+    EXPECT_FALSE(onTheDesktop.binds().back().proposeAgain);
+    EXPECT_EQ(onTheDesktop.assignments(),
+              (std::vector<DesktopShortcuts::Assignment>{{"polish-preview", "Ctrl+Alt+Q"},
+                                                         {"polish-now", "Ctrl+Alt+Shift+P"}}));
+    EXPECT_EQ(pressOnTheDesktop("polish-preview"), previewTrigger) << "still bound after rebinding";
 }
 
 TEST_F(AppDelegateTest, TheSelectionMethodsOfTheBusRunTheFlowsOfTheHotKeys) {

@@ -3,8 +3,12 @@
 // press (with a keymap of its own each time) loses key codes. It holds a full US keymap, prints
 // "ready" once the compositor has it, and then presses what each line of standard input names:
 // space-separated combinations such as "ctrl+a Return" (modifiers ctrl, shift, alt, super, then
-// an XKB keysym name). It ends when its input ends.
+// an XKB keysym name). It ends when its input ends. Under KWin, which has no virtual keyboard
+// protocol, the keys go through its fake input (allowed with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1)
+// onto KWin's own keyboard, whose layout is US too; the desktop's global shortcuts see them as the
+// user's.
 
+#include "fake-input-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
@@ -20,15 +24,21 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 struct Globals {
     wl_seat* seat = nullptr;
     zwp_virtual_keyboard_manager_v1* manager = nullptr;
+    org_kde_kwin_fake_input* fakeInput = nullptr;
 };
 
-void announced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+// KWin's fake input sends keys with their evdev codes from version 4 on.
+constexpr uint32_t fakeInputKeysVersion = 4;
+
+void announced(void* data, wl_registry* registry, uint32_t name, const char* interface,
+               uint32_t version) {
     auto* globals = static_cast<Globals*>(data);
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat)
         globals->seat =
@@ -36,6 +46,10 @@ void announced(void* data, wl_registry* registry, uint32_t name, const char* int
     else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
         globals->manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 &&
+             version >= fakeInputKeysVersion)
+        globals->fakeInput = static_cast<org_kde_kwin_fake_input*>(wl_registry_bind(
+            registry, name, &org_kde_kwin_fake_input_interface, fakeInputKeysVersion));
 }
 
 void removed(void*, wl_registry*, uint32_t) {}
@@ -60,44 +74,80 @@ std::optional<Key> keyOf(xkb_keymap* keymap, xkb_keysym_t wanted) {
     return std::nullopt;
 }
 
+// The modifiers a combination may name, with the evdev code of their left key, which fake input
+// presses as a key of its own (it takes no modifier state).
+struct Modifier {
+    const char* word;
+    const char* xkbName;
+    uint32_t code;
+};
+constexpr Modifier modifierKeys[] = {
+    {"ctrl", XKB_MOD_NAME_CTRL, 29},
+    {"shift", XKB_MOD_NAME_SHIFT, 42},
+    {"alt", XKB_MOD_NAME_ALT, 56},
+    {"super", XKB_MOD_NAME_LOGO, 125},
+};
+
+const Modifier* modifierNamed(const std::string& word) {
+    for (const Modifier& modifier : modifierKeys)
+        if (word == modifier.word)
+            return &modifier;
+    return nullptr;
+}
+
 class Keyboard {
 public:
-    Keyboard(wl_display* display, zwp_virtual_keyboard_v1* keyboard, xkb_keymap* keymap)
-        : display(display), keyboard(keyboard), keymap(keymap) {}
+    // Through `keyboard` where the compositor made one, else through `fakeInput`.
+    Keyboard(wl_display* display, zwp_virtual_keyboard_v1* keyboard,
+             org_kde_kwin_fake_input* fakeInput, xkb_keymap* keymap)
+        : display(display), keyboard(keyboard), fakeInput(fakeInput), keymap(keymap) {}
 
     // Presses and lets go one combination; false when it names an unknown key.
     bool press(const std::string& combination) {
-        uint32_t mods = 0;
+        std::vector<const Modifier*> held;
         std::string rest = combination;
         for (std::size_t plus;
              (plus = rest.find('+')) != std::string::npos && plus + 1 < rest.size();
              rest = rest.substr(plus + 1)) {
-            const std::string modifier = rest.substr(0, plus);
-            const char* name = modifier == "ctrl"    ? XKB_MOD_NAME_CTRL
-                               : modifier == "shift" ? XKB_MOD_NAME_SHIFT
-                               : modifier == "alt"   ? XKB_MOD_NAME_ALT
-                               : modifier == "super" ? XKB_MOD_NAME_LOGO
-                                                     : nullptr;
-            if (!name)
+            const Modifier* modifier = modifierNamed(rest.substr(0, plus));
+            if (!modifier)
                 return false;
-            mods |= 1u << xkb_keymap_mod_get_index(keymap, name);
+            held.push_back(modifier);
         }
         const xkb_keysym_t symbol = xkb_keysym_from_name(rest.c_str(), XKB_KEYSYM_NO_FLAGS);
         const std::optional<Key> key = symbol ? keyOf(keymap, symbol) : std::nullopt;
         if (!key)
             return false;
         if (key->shifted)
-            mods |= 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
-        zwp_virtual_keyboard_v1_modifiers(keyboard, mods, 0, 0, 0);
-        zwp_virtual_keyboard_v1_key(keyboard, ++time, key->code, WL_KEYBOARD_KEY_STATE_PRESSED);
-        zwp_virtual_keyboard_v1_key(keyboard, ++time, key->code, WL_KEYBOARD_KEY_STATE_RELEASED);
-        zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
+            held.push_back(modifierNamed("shift"));
+        if (keyboard) {
+            uint32_t mods = 0;
+            for (const Modifier* modifier : held)
+                mods |= 1u << xkb_keymap_mod_get_index(keymap, modifier->xkbName);
+            zwp_virtual_keyboard_v1_modifiers(keyboard, mods, 0, 0, 0);
+            zwp_virtual_keyboard_v1_key(keyboard, ++time, key->code, WL_KEYBOARD_KEY_STATE_PRESSED);
+            zwp_virtual_keyboard_v1_key(keyboard, ++time, key->code,
+                                        WL_KEYBOARD_KEY_STATE_RELEASED);
+            zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
+        } else {
+            for (const Modifier* modifier : held)
+                org_kde_kwin_fake_input_keyboard_key(fakeInput, modifier->code,
+                                                     WL_KEYBOARD_KEY_STATE_PRESSED);
+            org_kde_kwin_fake_input_keyboard_key(fakeInput, key->code,
+                                                 WL_KEYBOARD_KEY_STATE_PRESSED);
+            org_kde_kwin_fake_input_keyboard_key(fakeInput, key->code,
+                                                 WL_KEYBOARD_KEY_STATE_RELEASED);
+            for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier)
+                org_kde_kwin_fake_input_keyboard_key(fakeInput, (*modifier)->code,
+                                                     WL_KEYBOARD_KEY_STATE_RELEASED);
+        }
         return wl_display_roundtrip(display) >= 0;
     }
 
 private:
     wl_display* display;
     zwp_virtual_keyboard_v1* keyboard;
+    org_kde_kwin_fake_input* fakeInput;
     xkb_keymap* keymap;
     uint32_t time = 0;
 };
@@ -113,7 +163,7 @@ int main() {
     Globals globals;
     wl_registry_add_listener(wl_display_get_registry(display), &registryListener, &globals);
     wl_display_roundtrip(display);
-    if (!globals.seat || !globals.manager) {
+    if ((!globals.seat || !globals.manager) && !globals.fakeInput) {
         std::fprintf(stderr, "virtual-keyboard: the compositor offers no virtual keyboard\n");
         return 1;
     }
@@ -132,10 +182,16 @@ int main() {
         std::fprintf(stderr, "virtual-keyboard: cannot hand over the keymap\n");
         return 1;
     }
-    zwp_virtual_keyboard_v1* virtualKeyboard =
-        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.manager, globals.seat);
-    zwp_virtual_keyboard_v1_keymap(virtualKeyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
-                                   uint32_t(size));
+    zwp_virtual_keyboard_v1* virtualKeyboard = nullptr;
+    if (globals.manager) {
+        virtualKeyboard =
+            zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.manager, globals.seat);
+        zwp_virtual_keyboard_v1_keymap(virtualKeyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                       uint32_t(size));
+    } else {
+        org_kde_kwin_fake_input_authenticate(globals.fakeInput, "Quillet tests",
+                                             "presses keys on the test desktop");
+    }
     if (wl_display_roundtrip(display) < 0) {
         std::fprintf(stderr, "virtual-keyboard: the compositor refused the keyboard\n");
         return 1;
@@ -143,14 +199,17 @@ int main() {
     std::puts("ready");
     std::fflush(stdout);
 
-    Keyboard keyboard(display, virtualKeyboard, keymap);
+    Keyboard keyboard(display, virtualKeyboard, globals.fakeInput, keymap);
     for (std::string line; std::getline(std::cin, line);) {
         std::istringstream combinations(line);
         for (std::string combination; combinations >> combination;)
             if (!keyboard.press(combination))
                 std::fprintf(stderr, "virtual-keyboard: cannot press '%s'\n", combination.c_str());
     }
-    zwp_virtual_keyboard_v1_destroy(virtualKeyboard);
+    if (virtualKeyboard)
+        zwp_virtual_keyboard_v1_destroy(virtualKeyboard);
+    if (globals.fakeInput)
+        org_kde_kwin_fake_input_destroy(globals.fakeInput);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     close(fd);
@@ -163,4 +222,5 @@ int main() {
 // The protocol's interface tables, generated by wayland-scanner, in this one translation unit; the
 // header declared them already, without the hidden visibility the generated code asks for.
 #pragma GCC diagnostic ignored "-Wattributes"
+#include "fake-input-protocol.c"
 #include "virtual-keyboard-unstable-v1-protocol.c"

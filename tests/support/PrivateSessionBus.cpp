@@ -1,5 +1,8 @@
 #include "support/PrivateSessionBus.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace {
 // Only a broken D-Bus installation waits this long.
 constexpr int startMs = 10000;
@@ -18,6 +21,33 @@ PrivateSessionBus::PrivateSessionBus(const QString& configFile,
     runner.start(QStringLiteral("dbus-run-session"), arguments);
     if (runner.waitForStarted(startMs) && runner.waitForReadyRead(startMs))
         busAddress = QString::fromLocal8Bit(runner.readLine()).trimmed();
+}
+
+QString PrivateSessionBus::writeConfig(const QString& folder, const QString& serviceFolder) {
+    QFile config(QDir(folder).filePath(QStringLiteral("bus.conf")));
+    if (!config.open(QIODevice::WriteOnly))
+        return {};
+    const QString services = serviceFolder.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("<servicedir>%1</servicedir>").arg(serviceFolder);
+    config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC
+  "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=%1</listen>
+  <auth>EXTERNAL</auth>
+  %2
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+                     .arg(folder, services)
+                     .toUtf8());
+    return config.fileName();
 }
 
 PrivateSessionBus::~PrivateSessionBus() {

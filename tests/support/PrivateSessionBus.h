@@ -19,6 +19,10 @@ public:
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
+    // Writes into `folder` a configuration for a bus that starts only the services of
+    // `serviceFolder`, or none; answers its path, or nothing when it cannot be written.
+    static QString writeConfig(const QString& folder, const QString& serviceFolder = {});
+
     bool isRunning() const { return !busAddress.isEmpty(); }
     // A new connection of this process to the bus, closed with the bus.
     QDBusConnection connect();

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -135,6 +136,12 @@ TEST_P(WaylandSessionTest, PolishNowReplacesTheSelectionThroughAccessibility) {
     EXPECT_TRUE(quillet.waitForLog(QStringLiteral("Replaced via Accessibility set-value")));
     // Nothing misleading about keys another application would hold.
     EXPECT_FALSE(quillet.log().contains(QStringLiteral("taken by another application")));
+    // KWin's portal binds the shortcuts; elsewhere the desktop's own bindings of the commands do,
+    // though the portal there would hand them to KDE's backend, which no key reaches.
+    EXPECT_TRUE(quillet.waitForLog(compositor() == QLatin1String("KDE")
+                                       ? QStringLiteral("global shortcuts portal binds")
+                                       : QStringLiteral("applications cannot grab hot keys")))
+        << qPrintable(quillet.log());
 }
 
 TEST_P(WaylandSessionTest, PolishShowsAFloatingPreviewWhoseReplaceWritesBack) {
@@ -176,5 +183,64 @@ TEST_P(WaylandSessionTest, ATriggerWithoutARunningCopyStartsOneFirst) {
 INSTANTIATE_TEST_SUITE_P(Editors, WaylandSessionTest,
                          testing::Values(TestEditor::Kind::gtk3Entry, TestEditor::Kind::qtLineEdit),
                          TestEditor::caseName);
+
+// Puts `bytes` of the one type `type` on the clipboard through data control, as an application
+// would; wl-copy goes on serving it in the background until the clipboard changes.
+bool copy(const QString& type, const QByteArray& bytes) {
+    QProcess copying;
+    copying.start(QStringLiteral("wl-copy"), {QStringLiteral("--type"), type});
+    copying.write(bytes);
+    copying.closeWriteChannel();
+    return copying.waitForFinished(patienceMilliseconds) && copying.exitCode() == 0;
+}
+
+// What the clipboard holds, as `wl-paste` reads it: its types, and the bytes of `type`.
+std::pair<QString, QByteArray> pasted(const QString& type) {
+    QProcess types;
+    types.start(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
+    QProcess paste;
+    paste.start(QStringLiteral("wl-paste"),
+                {QStringLiteral("--no-newline"), QStringLiteral("--type"), type});
+    if (!types.waitForFinished(patienceMilliseconds) ||
+        !paste.waitForFinished(patienceMilliseconds))
+        return {};
+    return {QString::fromUtf8(types.readAllStandardOutput()).trimmed(),
+            paste.readAllStandardOutput()};
+}
+
+// Under KWin, whose desktop portal (KDE's backend) binds global shortcuts: Quillet binds its two
+// there, and a press on the desktop's keyboard (KWin's fake input, as the user's own keys) with a
+// Wayland-native GTK 3 editor in front runs the preview, whose Return writes back.
+TEST(PortalShortcutsTest, ThePreviewShortcutBoundOnTheDesktopRunsThePreviewAndReturnReplaces) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("QUILLET_KEYBOARD")) << "no keyboard on the desktop";
+    TestEditor editor{TestEditor::Kind::gtk3Entry};
+    ASSERT_TRUE(editor.waitUntilReady()) << "no keyboard focus for the editor";
+    ASSERT_TRUE(editor.hold(QStringLiteral("Hello "), QStringLiteral("i has a apple"),
+                            QStringLiteral("!")));
+    const QString type = QStringLiteral("application/x-quillet-test");
+    const QByteArray usersBytes("\x00\x01\xfe\xff raw", 8);
+    ASSERT_TRUE(copy(type, usersBytes));
+
+    QuilletProcess quillet{QuilletProcess::Reply{reply}};
+    ASSERT_TRUE(quillet.waitUntilOnTheBus());
+    ASSERT_TRUE(quillet.waitForLog(QStringLiteral("Global shortcuts from the desktop: "
+                                                  "polish-preview is Ctrl+Alt+P, polish-now is "
+                                                  "Ctrl+Alt+Shift+P")))
+        << qPrintable(quillet.log());
+    report("the shortcuts were bound after the start", quillet.startedAt());
+    EXPECT_EQ(quillet.log().count(QStringLiteral("global shortcuts portal binds")), 1)
+        << qPrintable(quillet.log());
+
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+p")));
+    ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply))
+        << qPrintable(quillet.log());
+    report("the press showed the preview", pressed);
+    ASSERT_TRUE(waitUntilActive(quillet.processId()));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+    EXPECT_TRUE(editor.waitForText(QStringLiteral("Hello ") + reply + QStringLiteral("!")))
+        << qPrintable(quillet.log());
+    EXPECT_EQ(pasted(type), std::pair(type, usersBytes));
+}
 
 } // namespace

@@ -100,3 +100,10 @@ std::optional<std::size_t> SimulatedHotKeys::liveRegistration(quint32 keyCode,
         return std::nullopt;
     return static_cast<std::size_t>(live - attempts.begin());
 }
+
+SimulatedDesktopShortcuts& SimulatedHotKeys::bindShortcutsOnTheDesktop() {
+    withheld = true;
+    if (!desktopBound)
+        desktopBound = std::make_unique<SimulatedDesktopShortcuts>();
+    return *desktopBound;
+}

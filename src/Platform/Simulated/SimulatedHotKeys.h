@@ -5,6 +5,7 @@
 // callback would.
 
 #include "Platform/HotKeys.h"
+#include "Platform/Simulated/SimulatedDesktopShortcuts.h"
 
 #include <optional>
 #include <set>
@@ -31,10 +32,14 @@ public:
     void unregisterHotKey(const HotKeyRef& registration) override;
     void removeHandler(const HotKeyHandlerRef& handler) override;
     std::vector<quint32> layoutSwitchModifiers() override;
+    DesktopShortcuts* desktopShortcuts() override { return desktopBound.get(); }
 
     // Control: the desktop lets no application have hot keys (a Wayland compositor): installing a
     // handler is refused from now on.
     void withholdHotKeys() { withheld = true; }
+    // Control: the desktop lets no application have hot keys but binds shortcuts itself (a
+    // Wayland desktop's portal); what binds them there.
+    SimulatedDesktopShortcuts& bindShortcutsOnTheDesktop();
     // Control: another application holds the combination, so registering it is refused.
     void holdByAnotherApplication(quint32 keyCode, quint32 modifiers);
     // Control: the user presses or releases a combination. The newest handler of that kind is
@@ -70,4 +75,5 @@ private:
     std::vector<std::shared_ptr<InstalledHandler>> handlers;
     bool insideCallback = false;
     std::vector<quint32> layoutSwitches;
+    std::unique_ptr<SimulatedDesktopShortcuts> desktopBound;
 };

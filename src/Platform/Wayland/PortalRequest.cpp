@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QTimer>
 
@@ -10,10 +11,6 @@ namespace {
 
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
-
-// How long a plain D-Bus question to the portal (a property, the host registry) may take; the
-// first one starts the portal.
-constexpr int propertyCallTimeoutMs = 5000;
 
 } // namespace
 
@@ -33,29 +30,43 @@ QString handlePath(const QDBusConnection& bus, const QString& kind, const QStrin
     return QStringLiteral("%1/%2/%3/%4").arg(objectPath, kind, sender, token);
 }
 
-void queryVersion(const QDBusConnection& bus, const QString& interface, QObject* context,
-                  std::function<void(uint version)> done) {
+namespace {
+
+QDBusMessage versionQuestion(const QString& interface) {
     QDBusMessage get = QDBusMessage::createMethodCall(
         service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << interface << QStringLiteral("version");
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, propertyCallTimeoutMs), context);
+    return get;
+}
+
+uint versionIn(const QDBusReply<QDBusVariant>& reply) {
+    return reply.isValid() ? reply.value().variant().toUInt() : 0;
+}
+
+} // namespace
+
+uint version(const QDBusConnection& bus, const QString& interface) {
+    return versionIn(bus.call(versionQuestion(interface), QDBus::Block, questionTimeoutMs));
+}
+
+void queryVersion(const QDBusConnection& bus, const QString& interface, QObject* context,
+                  std::function<void(uint version)> done) {
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus.asyncCall(versionQuestion(interface), questionTimeoutMs), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [watcher, done = std::move(done)] {
                          watcher->deleteLater();
-                         const QDBusPendingReply<QDBusVariant> reply = *watcher;
-                         done(reply.isError() ? 0 : reply.value().variant().toUInt());
+                         done(versionIn(QDBusPendingReply<QDBusVariant>(*watcher)));
                      });
 }
 
-void registerHost(const QDBusConnection& bus, const QString& applicationID) {
+bool registerHost(const QDBusConnection& bus, const QString& applicationID) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         service, objectPath, QStringLiteral("org.freedesktop.host.portal.Registry"),
         QStringLiteral("Register"));
     call << applicationID << QVariantMap();
-    // Nobody waits for the answer: a portal without the registry refuses, and the calls that
-    // follow go out on the same connection after this one.
-    bus.asyncCall(call, propertyCallTimeoutMs);
+    return bus.call(call, QDBus::Block, questionTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace Portal
@@ -139,8 +150,10 @@ void PortalRequest::finish(Response response) {
 
 void PortalSession::create(const QDBusConnection& bus, const QString& interface,
                            QVariantMap options, QObject* context, Created done) {
-    const QString token = Portal::newToken();
-    options.insert(QStringLiteral("session_handle_token"), token);
+    const QString tokenKey = QStringLiteral("session_handle_token");
+    if (!options.contains(tokenKey))
+        options.insert(tokenKey, Portal::newToken());
+    const QString token = options.value(tokenKey).toString();
     PortalRequest::send(
         bus, interface, QStringLiteral("CreateSession"), {}, std::move(options), context,
         [bus, expected = Portal::handlePath(bus, QStringLiteral("session"), token),

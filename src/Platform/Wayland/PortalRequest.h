@@ -28,16 +28,24 @@ QString newToken();
 // ("request" or "session" as `kind`).
 QString handlePath(const QDBusConnection& bus, const QString& kind, const QString& token);
 
-// Calls `done` with the version of the portal `interface`, or 0 when the desktop offers no such
-// portal (or no portal at all), unless `context` is destroyed first.
+// How long a plain question to the portal may take: the first one may have to start it (about
+// 0.4 s measured with KDE's backend).
+constexpr int questionTimeoutMs = 3000;
+
+// The version of the portal `interface`, or 0 where the desktop offers no such portal (or no
+// portal at all). Waits for the answer.
+uint version(const QDBusConnection& bus, const QString& interface);
+// The same without waiting: calls `done` with it, unless `context` is destroyed first.
 void queryVersion(const QDBusConnection& bus, const QString& interface, QObject* context,
                   std::function<void(uint version)> done);
 
-// Tells the portal which desktop entry this process belongs to, where the portal has a host
-// registry (xdg-desktop-portal 1.18 and later). Sent before any other call on `bus`, since the
-// portal takes the identity from the first call it sees. Older portals refuse it; they read the
-// identity from the process's systemd scope, if any.
-void registerHost(const QDBusConnection& bus, const QString& applicationID);
+// Tells the portal which desktop entry this process belongs to, where its front end has a host
+// registry (xdg-desktop-portal 1.18 and later), and answers whether it has one. The portal takes
+// the identity from the first call it sees, so this goes once, before any other call on `bus`
+// (the shortcuts' start-up makes it on the session bus). Front ends without the registry read the
+// identity from the systemd unit the process runs in (`app-app.quillet.Quillet-….scope` when a
+// desktop starts it from its desktop entry), if any.
+bool registerHost(const QDBusConnection& bus, const QString& applicationID);
 
 } // namespace Portal
 
@@ -95,8 +103,9 @@ public:
     using Created = std::function<void(std::unique_ptr<PortalSession> session,
                                        const PortalRequest::Response& response)>;
 
-    // Calls CreateSession of `interface` with `options` (the tokens are added) and hands over the
-    // session on success, null otherwise, with the portal's response either way.
+    // Calls CreateSession of `interface` with `options` and hands over the session on success,
+    // null otherwise, with the portal's response either way. The handle token is added, and the
+    // session's token unless `options` holds one (some desktops name what they store after it).
     static void create(const QDBusConnection& bus, const QString& interface, QVariantMap options,
                        QObject* context, Created done);
 

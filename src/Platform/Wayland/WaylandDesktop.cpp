@@ -5,6 +5,7 @@
 #include "Platform/Linux/LinuxDesktop.h"
 #include "Platform/Linux/QtPasteboard.h"
 #include "Platform/Wayland/DataControlPasteboard.h"
+#include "Platform/Wayland/PortalShortcuts.h"
 #include "Platform/Wayland/RemoteDesktopKeyboard.h"
 #include "Platform/Wayland/VirtualKeyboard.h"
 #include "Platform/Wayland/WaylandHotKeys.h"
@@ -20,6 +21,10 @@ PlatformServices services() {
         services.pasteboard = std::move(dataControl);
     else
         services.pasteboard = std::make_unique<QtPasteboard>();
+    // First of what asks the portals: it tells them who Quillet is, which they take from the
+    // first call they see.
+    services.hotKeys =
+        std::make_unique<WaylandHotKeys>(PortalShortcuts::connect(QDBusConnection::sessionBus()));
     // A wlroots compositor takes a keyboard of Quillet's own; KDE and GNOME take keys through the
     // remote desktop portal.
     std::unique_ptr<WaylandKeyboard> keyboard = VirtualKeyboard::connect();
@@ -29,7 +34,6 @@ PlatformServices services() {
         keyboard = std::make_unique<RemoteDesktopKeyboard>(QDBusConnection::sessionBus());
     services.input = std::make_unique<WaylandInput>(std::move(keyboard));
     services.workspace = std::make_unique<AtspiWorkspace>();
-    services.hotKeys = std::make_unique<WaylandHotKeys>();
     return services;
 }
 
