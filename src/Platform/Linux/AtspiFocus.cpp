@@ -55,10 +55,14 @@ AtspiFocus::~AtspiFocus() {
 }
 
 AtspiRef AtspiFocus::focused() {
-    settle();
     const ApplicationHandle frontmost = Platform::workspace().frontmostApplication();
-    if (AtspiRef kept = keptIn(frontmost))
-        return kept;
+    // An application still joining the desktop answers nothing until it has: nothing is asked of
+    // it before its window is there.
+    if (!startingInFront(frontmost)) {
+        settle();
+        if (AtspiRef kept = keptIn(frontmost))
+            return kept;
+    }
     const AtspiRef window = activeWindow(frontmost);
     const qint64 windowProcess = window ? AtspiDesktop::processIdOf(window.get()) : 0;
     // A window can go on calling itself active after its application went to the back (Qt's do):
@@ -66,6 +70,7 @@ AtspiRef AtspiFocus::focused() {
     if (!window ||
         (frontmost && frontmost->processId() > 0 && frontmost->processId() != windowProcess))
         return nullptr;
+    settle();
     if (latest && latestProcess == windowProcess && !hasState(latest.get(), ATSPI_STATE_DEFUNCT))
         return retain(latest.get());
     AtspiRef found = AtspiDesktop::focusedIn(window.get());
@@ -76,7 +81,7 @@ AtspiRef AtspiFocus::focused() {
 
 AtspiRef AtspiFocus::keptIn(const ApplicationHandle& frontmost) {
     if (!latest || latestProcess <= 0 || !frontmost || frontmost->processId() != latestProcess ||
-        startingInFront(frontmost) || !focusedNow(latest.get()))
+        !focusedNow(latest.get()))
         return nullptr;
     return retain(latest.get());
 }
@@ -94,6 +99,7 @@ AtspiRef AtspiFocus::activeWindow(const ApplicationHandle& frontmost) {
         // anew.
         if (!window) {
             keep(nullptr, 0);
+            arrived.clear();
             lastFocusProcess = 0;
         }
     }
@@ -108,7 +114,6 @@ void AtspiFocus::settle() {
         return;
     // Only the last application to take focus is asked; what came before it is past, and an
     // application left hung would make every question wait.
-    lastFocusProcess = AtspiDesktop::processIdOf(arrived.back().get());
     for (AtspiRef& object : arrived) {
         // A menu keeps focus after its item was pressed; LibreOffice focuses its root pane once a
         // grab of the keyboard (the hot key's) has ended, while keys still go to the document.
@@ -155,5 +160,6 @@ void AtspiFocus::onFocusChange(AtspiEvent* event, void* self) {
     if (focus->arrived.size() >= rememberedFocusChanges)
         focus->arrived.pop_front();
     focus->arrived.push_back(retain(event->source));
-    focus->noteFocusOf(AtspiDesktop::processIdOf(event->source));
+    focus->lastFocusProcess = AtspiDesktop::processIdOf(event->source);
+    focus->noteFocusOf(focus->lastFocusProcess);
 }

@@ -40,7 +40,7 @@ public:
 private:
     static void onFocusChange(AtspiEvent* event, void* self);
     // The last object to take focus while it still has it and belongs to `frontmost`; null
-    // otherwise, and while that application is still joining the desktop.
+    // otherwise.
     AtspiRef keptIn(const ApplicationHandle& frontmost);
     // The active window; when none is, but the frontmost application has announced its focus, the
     // one it shows once it has joined the desktop.
