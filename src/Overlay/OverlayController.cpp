@@ -6,11 +6,13 @@
 #include "Platform/Screens.h"
 
 #include <QCloseEvent>
+#include <QExposeEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -29,14 +31,44 @@ void layOut(QQuickItem& item) {
 }
 
 class PanelWindow final : public QQuickView {
+public:
+    void place(QPoint position) {
+        placed = position;
+        setPosition(position);
+    }
+
+    void showPlaced() {
+        confirmingPlace = true;
+        show();
+    }
+
 protected:
+    // Moved while hidden and shown at once, the panel learns of the move only after the window
+    // manager has taken it into a frame that is not yet placed, and Qt takes the frame's corner of
+    // the screen for the panel's place: nothing corrects it later, so its texts would be reported
+    // to screen readers that far off. Asking again, once shown, has the window manager confirm
+    // the place.
+    void exposeEvent(QExposeEvent* event) override {
+        QQuickView::exposeEvent(event);
+        if (isExposed() && std::exchange(confirmingPlace, false) && placed && position() != *placed)
+            setPosition(*placed);
+    }
+
     // Closing from the window manager only hides the panel: the preview goes on, and the
     // application does not take it for its last window closing.
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         hide();
     }
+
+private:
+    std::optional<QPoint> placed;
+    bool confirmingPlace = false;
 };
+
+PanelWindow& panelWindow(QQuickView& view) {
+    return static_cast<PanelWindow&>(view);
+}
 } // namespace
 
 OverlayPanel::OverlayPanel(std::shared_ptr<OverlayViewModel> viewModel)
@@ -116,7 +148,8 @@ QRectF OverlayPanel::frame() const {
 }
 
 void OverlayPanel::setFrameOrigin(QPointF bottomLeft) {
-    view->setPosition(Platform::screens().windowPosition(QRectF(bottomLeft, QSizeF(view->size()))));
+    panelWindow(*view).place(
+        Platform::screens().windowPosition(QRectF(bottomLeft, QSizeF(view->size()))));
 }
 
 void OverlayPanel::followCard() {
@@ -131,7 +164,7 @@ void OverlayPanel::followCard() {
 }
 
 void OverlayPanel::orderFront() {
-    view->show();
+    panelWindow(*view).showPlaced();
     view->requestActivate();
 }
 

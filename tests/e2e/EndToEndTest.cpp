@@ -214,8 +214,13 @@ TEST_F(EndToEnd, TheTextsOfAPanelShownAgainElsewhereAreWhereItIsOnTheScreen) {
         ASSERT_TRUE(panel);
         frames.push_back(panel->frame);
         for (const QString& shown : {text, reply}) {
-            const std::optional<DesktopWindows::Accessible> area =
-                DesktopWindows::waitForAccessible(quillet.processId(), shown);
+            // The window manager's word on where the panel went reaches Quillet a moment after
+            // the panel shows, and the texts may be read before it.
+            std::optional<DesktopWindows::Accessible> area;
+            RealDesktop::waitFor([&] {
+                area = DesktopWindows::waitForAccessible(quillet.processId(), shown);
+                return area && panel->frame.contains(area->extents);
+            });
             ASSERT_TRUE(area) << qPrintable(shown);
             EXPECT_FALSE(area->extents.isEmpty()) << qPrintable(shown);
             EXPECT_TRUE(panel->frame.contains(area->extents))
