@@ -122,6 +122,18 @@ Alert keystrokePermission() {
             {QStringLiteral("Continue")}};
 }
 
+Alert clipboardUnavailable(const QString& rewrite) {
+    return {QStringLiteral("Couldn't paste the polished text"),
+            QStringLiteral("The app you were in doesn't take text from Quillet directly, and this "
+                           "desktop doesn't let Quillet use the clipboard from the background. "
+                           "Your clipboard was left as it was.\n\nThe polished text is under "
+                           "Show Details: select it there, copy it with Ctrl+C and paste it "
+                           "yourself."),
+            AlertStyle::warning,
+            {},
+            rewrite};
+}
+
 Alert secureInputBlocked() {
     return {QStringLiteral("Couldn't paste the polished text automatically"),
             QStringLiteral(

@@ -450,6 +450,9 @@ const std::shared_ptr<TextReplace>& PolishCoordinator::replacerInstance() {
         replacer->onClipboardUnreadable = [] { show(PolishAlerts::pasteWouldRiskClipboard()); };
         replacer->onKeystrokesUnavailable = [] { show(PolishAlerts::keystrokesUnavailable()); };
         replacer->keystrokePermission = keystrokePermissionAsking();
+        replacer->onClipboardUnavailable = [](const QString& text) {
+            show(PolishAlerts::clipboardUnavailable(text));
+        };
     }
     return replacer;
 }

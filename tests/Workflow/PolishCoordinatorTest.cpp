@@ -708,6 +708,32 @@ TEST_P(NoKeystroke, LeavesTheTextOnTheClipboardAndSaysHowToPaste) {
     EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
 }
 
+// A desktop that drops what Quillet writes to the clipboard: the alert holds the rewrite for the
+// user to copy, and the user's clipboard is as it was.
+TEST_F(PolishCoordinatorTest, AClipboardThatDropsTheRewriteLeavesItInTheAlert) {
+    field->setSettable("AXSelectedText", false);
+    const std::vector<PasteboardItem> users = desktop.pasteboard().items();
+    desktop.pasteboard().limitAccess(SimulatedPasteboard::Access::dropsWrites);
+    coordinator.polishInstant();
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(field->value(), originalValue);
+    EXPECT_TRUE(desktop.input().posted().empty());
+    EXPECT_EQ(desktop.pasteboard().items(), users);
+    EXPECT_EQ(alerts(),
+              (std::vector<Alert>{
+                  {"Couldn't paste the polished text",
+                   "The app you were in doesn't take text from Quillet directly, and this desktop "
+                   "doesn't let Quillet use the clipboard from the background. Your clipboard was "
+                   "left as it was.\n\nThe polished text is under Show Details: select it there, "
+                   "copy it with Ctrl+C and paste it yourself.",
+                   AlertStyle::warning,
+                   {},
+                   "I have an apple."}}));
+}
+
 TEST_F(PolishCoordinatorTest, TypingOverTheSelectionWhileThePreviewIsOpenWritesNothing) {
     coordinator.polishFromHotKey();
     request(0).producer.yield("I have an apple.");

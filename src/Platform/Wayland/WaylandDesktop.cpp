@@ -15,12 +15,20 @@ namespace WaylandDesktop {
 
 PlatformServices services() {
     PlatformServices services = LinuxDesktop::servicesOfEverySession();
-    // Through data control where the compositor offers it; else only Qt's own clipboard, which a
-    // compositor lets a client use only while one of its windows has the focus.
-    if (auto dataControl = DataControlPasteboard::connect())
+    // Through data control where the compositor offers it. Else through XWayland's X11 clipboard,
+    // which mutter bridges to the Wayland one whichever window has the focus; a Wayland client of
+    // its own could use the clipboard only while one of Quillet's windows has the focus, and could
+    // not give it back afterwards.
+    if (auto dataControl = DataControlPasteboard::connect()) {
         services.pasteboard = std::move(dataControl);
-    else
-        services.pasteboard = std::make_unique<QtPasteboard>();
+    } else {
+        services.pasteboard = std::make_unique<QtPasteboard>(qgetenv("DISPLAY"));
+        Log::startup().info(
+            services.pasteboard->reachable()
+                ? QStringLiteral("Wayland session: the clipboard goes through XWayland")
+                : QStringLiteral("Wayland session: no clipboard for applications in the "
+                                 "background; a paste is not tried"));
+    }
     // First of what asks the portals: it tells them who Quillet is, which they take from the
     // first call they see.
     services.hotKeys =
