@@ -42,6 +42,7 @@ protected:
 OverlayPanel::OverlayPanel(std::shared_ptr<OverlayViewModel> viewModel)
     : model(std::move(viewModel)), view(std::make_unique<PanelWindow>()) {
     view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    view->setTitle(QString::fromLatin1(Screens::panelTitle));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     QQmlEngine::setObjectOwnership(model.get(), QQmlEngine::CppOwnership);
     view->setInitialProperties(

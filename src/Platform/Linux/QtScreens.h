@@ -6,7 +6,7 @@
 
 class QScreen;
 
-class QtScreens final : public Screens {
+class QtScreens : public Screens {
 public:
     QPointF pointerLocation() const override;
     std::vector<Screen> screens() const override;

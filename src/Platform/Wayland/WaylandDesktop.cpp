@@ -10,6 +10,7 @@
 #include "Platform/Wayland/VirtualKeyboard.h"
 #include "Platform/Wayland/WaylandHotKeys.h"
 #include "Platform/Wayland/WaylandInput.h"
+#include "Platform/Wayland/WaylandScreens.h"
 
 namespace WaylandDesktop {
 
@@ -42,6 +43,7 @@ PlatformServices services() {
         keyboard = std::make_unique<RemoteDesktopKeyboard>(QDBusConnection::sessionBus());
     services.input = std::make_unique<WaylandInput>(std::move(keyboard));
     services.workspace = std::make_unique<AtspiWorkspace>();
+    services.screens = std::make_unique<WaylandScreens>();
     return services;
 }
 
