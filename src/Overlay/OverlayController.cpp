@@ -148,7 +148,8 @@ OverlayController::OverlayController() = default;
 
 OverlayController::~OverlayController() = default;
 
-void OverlayController::show(std::shared_ptr<OverlayViewModel> viewModel) {
+void OverlayController::show(std::shared_ptr<OverlayViewModel> viewModel,
+                             const std::optional<QRectF>& selection) {
     if (window)
         window->setViewModel(std::move(viewModel));
     else
@@ -156,7 +157,7 @@ void OverlayController::show(std::shared_ptr<OverlayViewModel> viewModel) {
     window->setContentSize(OverlayPlacement::contentSize(window->fittingSize()));
     if (!std::exchange(open, true)) {
         if (std::optional<QPointF> origin =
-                OverlayPlacement::origin(Platform::screens(), window->frame().size()))
+                OverlayPlacement::origin(Platform::screens(), window->frame().size(), selection))
             window->setFrameOrigin(*origin);
     }
     window->orderFront();

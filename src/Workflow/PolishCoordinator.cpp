@@ -258,7 +258,14 @@ void PolishCoordinator::present(const QString& text) {
         if (self)
             self->settings.setShowChanges(shown);
     };
-    overlay.show(viewModel);
+    // Beside the selection where the desktop tells where it is.
+    const std::optional<QRectF> selection =
+        captured && captured->element
+            ? Platform::accessibility()
+                  .copyAttributeValue(captured->element, QStringLiteral("AXSelectedTextBounds"))
+                  .as<QRectF>()
+            : std::nullopt;
+    overlay.show(viewModel, selection);
     viewModel->run();
 }
 

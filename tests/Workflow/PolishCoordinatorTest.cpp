@@ -708,6 +708,22 @@ TEST_P(NoKeystroke, LeavesTheTextOnTheClipboardAndSaysHowToPaste) {
     EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
 }
 
+// Where the desktop tells where the selection is, the preview opens just below it rather than at
+// the pointer (in the middle of the screen).
+TEST_F(PolishCoordinatorTest, ThePreviewOpensBelowTheSelection) {
+    const QRectF selection(100, 700, 300, 20);
+    field->answer("AXSelectedTextBounds", selection);
+    coordinator.polishFromHotKey();
+    request(0).producer.yield("I have an apple.");
+    queue().runUntilIdle();
+
+    ASSERT_NE(coordinator.previewPanel(), nullptr);
+    const QRectF panel = coordinator.previewPanel()->frame();
+    EXPECT_EQ(panel.x(), selection.x());
+    EXPECT_LT(panel.y() + panel.height(), selection.y());
+    EXPECT_GT(panel.y() + panel.height(), selection.y() - 20);
+}
+
 // A desktop that drops what Quillet writes to the clipboard: the alert holds the rewrite for the
 // user to copy, and the user's clipboard is as it was.
 TEST_F(PolishCoordinatorTest, AClipboardThatDropsTheRewriteLeavesItInTheAlert) {

@@ -13,6 +13,9 @@ public:
     std::optional<Screen> mainScreen() const override;
     QPoint windowPosition(const QRectF& frame) const override;
 
+    // The system's frame of `rect`, given in Qt's (the desktop's) top-left coordinates.
+    static QRectF systemFrame(const QRect& rect);
+
 private:
     static Screen describe(const QScreen& screen);
 };
