@@ -708,6 +708,28 @@ TEST_P(NoKeystroke, LeavesTheTextOnTheClipboardAndSaysHowToPaste) {
     EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
 }
 
+// Where the rewrite would be left on the clipboard for the user and the clipboard does not take
+// it, the alert holds it instead.
+TEST_F(PolishCoordinatorTest, TextTheClipboardDoesNotTakeIsLeftInTheAlert) {
+    editor->setTerminal(true);
+    desktop.pasteboard().limitAccess(SimulatedPasteboard::Access::dropsWrites);
+    coordinator.polishInstant();
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(desktop.pasteboard().items(), userClipboard);
+    EXPECT_EQ(alerts(),
+              (std::vector<Alert>{{"Couldn't paste the polished text",
+                                   "Quillet couldn't write the polished text back, and this "
+                                   "desktop doesn't let Quillet use the clipboard from the "
+                                   "background.\n\nThe polished text is under Show Details: "
+                                   "select it there, copy it with Ctrl+C and paste it yourself.",
+                                   AlertStyle::warning,
+                                   {},
+                                   "I have an apple."}}));
+}
+
 // Where the desktop tells where the selection is, the preview opens just below it rather than at
 // the pointer (in the middle of the screen).
 TEST_F(PolishCoordinatorTest, ThePreviewOpensBelowTheSelection) {
