@@ -74,6 +74,7 @@ PanelWindow& panelWindow(QQuickView& view) {
 OverlayPanel::OverlayPanel(std::shared_ptr<OverlayViewModel> viewModel)
     : model(std::move(viewModel)), view(std::make_unique<PanelWindow>()) {
     view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    view->setTitle(QString::fromLatin1(Screens::panelTitle));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     QQmlEngine::setObjectOwnership(model.get(), QQmlEngine::CppOwnership);
     view->setInitialProperties(
@@ -180,7 +181,8 @@ OverlayController::OverlayController() = default;
 
 OverlayController::~OverlayController() = default;
 
-void OverlayController::show(std::shared_ptr<OverlayViewModel> viewModel) {
+void OverlayController::show(std::shared_ptr<OverlayViewModel> viewModel,
+                             const std::optional<QRectF>& selection) {
     if (window)
         window->setViewModel(std::move(viewModel));
     else
@@ -188,7 +190,7 @@ void OverlayController::show(std::shared_ptr<OverlayViewModel> viewModel) {
     window->setContentSize(OverlayPlacement::contentSize(window->fittingSize()));
     if (!std::exchange(open, true)) {
         if (std::optional<QPointF> origin =
-                OverlayPlacement::origin(Platform::screens(), window->frame().size()))
+                OverlayPlacement::origin(Platform::screens(), window->frame().size(), selection))
             window->setFrameOrigin(*origin);
     }
     window->orderFront();

@@ -8,6 +8,7 @@
 #include <QSizeF>
 
 #include <memory>
+#include <optional>
 
 class OverlayViewModel;
 class QQuickView;
@@ -54,10 +55,11 @@ public:
     OverlayController();
     ~OverlayController();
 
-    // Shows the panel for `viewModel` in front: placed near the pointer when it was closed, left
-    // where it is when a preview is open, whose view model gives way. The caller starts the view
-    // model's run afterwards.
-    void show(std::shared_ptr<OverlayViewModel> viewModel);
+    // Shows the panel for `viewModel` in front: placed near the `selection`'s frame on screen, or
+    // the pointer without one, when it was closed, left where it is when a preview is open, whose
+    // view model gives way. The caller starts the view model's run afterwards.
+    void show(std::shared_ptr<OverlayViewModel> viewModel,
+              const std::optional<QRectF>& selection = std::nullopt);
     // Hides the panel and stops its view model's run, if a preview is open.
     void close();
 

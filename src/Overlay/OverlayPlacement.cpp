@@ -8,6 +8,8 @@ constexpr QSizeF defaultSize(480, 360);
 constexpr QSizeF minimumSize(200, 160);
 // The panel's top-left corner sits this far right of and below the pointer.
 constexpr double pointerOffset = 12;
+// The gap between the selection's line and the panel below or above it.
+constexpr double selectionGap = 6;
 // How far inside the usable area a panel is kept when it has to be pulled back.
 constexpr double edgeInset = 8;
 
@@ -49,7 +51,21 @@ QSizeF contentSize(QSizeF fittingSize) {
         fittingSize.height() < minimumSize.height() ? defaultSize.height() : fittingSize.height());
 }
 
-std::optional<QPointF> origin(const Screens& screens, QSizeF size) {
+std::optional<QPointF> origin(const Screens& screens, QSizeF size,
+                              const std::optional<QRectF>& selection) {
+    if (selection) {
+        const std::optional<Screen> screen = screenUnder(screens, selection->center());
+        if (!screen)
+            return std::nullopt;
+        const QRectF& visible = screen->visibleFrame;
+        const double below = selection->y() - selectionGap - size.height();
+        const double above = selection->y() + selection->height() + selectionGap;
+        // Above only when it fits there and not below, so the panel never covers the selection
+        // while either side can hold it.
+        const bool upward =
+            below < visible.y() && above + size.height() <= visible.y() + visible.height();
+        return keptInside(visible, QPointF(selection->x(), upward ? above : below), size);
+    }
     const QPointF pointer = screens.pointerLocation();
     const std::optional<Screen> screen = screenUnder(screens, pointer);
     if (!screen)

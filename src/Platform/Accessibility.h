@@ -3,6 +3,7 @@
 // attributes and actions. Attribute and action names are the system's vocabulary ("AXSelectedText",
 // "AXPress"); a backend maps them onto its own tree.
 
+#include <QRectF>
 #include <QString>
 #include <QtGlobal>
 
@@ -28,8 +29,10 @@ struct TextRange {
     bool operator==(const TextRange&) const = default;
 };
 
-using AttributeValue =
-    std::variant<ElementHandle, QString, TextRange, std::vector<ElementHandle>, qint64, bool>;
+// A frame on screen ("AXSelectedTextBounds": where the selected text is) is a QRectF in the
+// system's coordinates.
+using AttributeValue = std::variant<ElementHandle, QString, TextRange, std::vector<ElementHandle>,
+                                    qint64, bool, QRectF>;
 
 // Result codes of the accessibility calls; 0 is success, anything else a failure.
 namespace AccessibilityCode {

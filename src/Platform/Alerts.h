@@ -17,6 +17,9 @@ struct Alert {
     // In the order added; the first is the default (Return), the last answers Escape. None added
     // shows a single "OK".
     QStringList buttons;
+    // A longer text for the user to select and copy, behind a "Show Details" button; none when
+    // empty.
+    QString details = QString();
 
     bool operator==(const Alert&) const = default;
 };

@@ -61,6 +61,10 @@ public:
     // while nobody has, or once the loan is over.
     virtual std::optional<double> lastLoanRead() = 0;
 
+    // Whether Quillet can use the clipboard from the background at all: not on a desktop that
+    // keeps it from applications without the focus. What is written then goes nowhere.
+    virtual bool reachable() { return true; }
+
     // The process of the application that holds the clipboard; none when nobody does, Quillet
     // does, or it cannot be told.
     virtual std::optional<qint64> ownerProcessId() = 0;

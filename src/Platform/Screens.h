@@ -16,6 +16,10 @@ struct Screen {
 
 class Screens {
 public:
+    // The title of the preview panel, by which the desktop's backend tells it from Quillet's other
+    // windows.
+    static constexpr const char* panelTitle = "Quillet Preview";
+
     virtual ~Screens() = default;
 
     virtual QPointF pointerLocation() const = 0;

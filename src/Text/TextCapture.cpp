@@ -230,6 +230,12 @@ std::optional<QString> TextCapture::heldSelection() {
 }
 
 std::optional<QString> TextCapture::copySelection() {
+    // The application's copy would replace the user's clipboard for good.
+    if (!Platform::pasteboard().reachable()) {
+        Log::capture().info(QStringLiteral(
+            "This desktop keeps the clipboard from applications in the background; no Cmd+C"));
+        return std::nullopt;
+    }
     if (!CommandKeystroke::canPost(keystrokePermission)) {
         Log::capture().info(QStringLiteral("This desktop takes no synthesized keys; no Cmd+C"));
         return std::nullopt;

@@ -205,6 +205,14 @@ void TextReplace::pasteReplace(const ElementHandle& target, const QString& text,
         item = *paste;
     }
 
+    Pasteboard& pasteboard = Platform::pasteboard();
+    if (!pasteboard.reachable()) {
+        log.error(QStringLiteral("This desktop keeps the clipboard from applications in the "
+                                 "background; not pasting"));
+        if (onClipboardUnavailable)
+            onClipboardUnavailable(text);
+        return;
+    }
     const auto loan = borrowClipboard();
     if (!loan) {
         log.error(QStringLiteral("Clipboard owner did not serve its contents in time; not pasting "
@@ -213,9 +221,15 @@ void TextReplace::pasteReplace(const ElementHandle& target, const QString& text,
             onClipboardUnreadable();
         return;
     }
-    Pasteboard& pasteboard = Platform::pasteboard();
     pasteboard.lend(text, loan->snapshot);
     loan->changes = pasteboard.changeCount();
+    if (pasteboard.string() != text) {
+        log.error(QStringLiteral("The clipboard does not read back as the text; not pasting"));
+        giveBack(loan);
+        if (onClipboardUnavailable)
+            onClipboardUnavailable(text);
+        return;
+    }
 
     if (performMenuPaste(item)) {
         log.info(QStringLiteral("Pasted via Edit>Paste menu action (AX)"));
@@ -276,21 +290,14 @@ void TextReplace::checkLoan(const std::shared_ptr<Loan>& loan) {
     if (!loan->due)
         return;
     Pasteboard& pasteboard = Platform::pasteboard();
-    if (pasteboard.changeCount() != loan->changes) {
-        // Another application took the clipboard: what it holds now is the user's.
-        loan->due = false;
-        Log::replace().info(
-            QStringLiteral("Clipboard changed hands during the paste; not restoring it"));
-        return;
-    }
     MainQueue& queue = Platform::mainQueue();
     const double now = queue.now();
     const double latest = loan->pastedAt + restoreAtLatest;
     const auto read = pasteboard.lastLoanRead();
-    if (now >= latest - timeTolerance ||
+    if (pasteboard.changeCount() != loan->changes || now >= latest - timeTolerance ||
         (read && now >= *read + restoreAfterLastRead - timeTolerance)) {
-        loan->due = false;
-        PasteboardHelper::restore(loan->snapshot);
+        if (!giveBack(loan))
+            return;
         Log::replace().info(QStringLiteral("Clipboard restored %1 ms after the paste (%2)")
                                 .arg(qRound((now - loan->pastedAt) * 1000))
                                 .arg(read ? QStringLiteral("last read %1 ms after it")
@@ -299,6 +306,18 @@ void TextReplace::checkLoan(const std::shared_ptr<Loan>& loan) {
         return;
     }
     queue.postAfter(std::min(loanPollStep, latest - now), [loan] { checkLoan(loan); });
+}
+
+bool TextReplace::giveBack(const std::shared_ptr<Loan>& loan) {
+    loan->due = false;
+    if (Platform::pasteboard().changeCount() != loan->changes) {
+        // Another application took the clipboard: what it holds now is the user's.
+        Log::replace().info(
+            QStringLiteral("Clipboard changed hands during the paste; not restoring it"));
+        return false;
+    }
+    PasteboardHelper::restore(loan->snapshot);
+    return true;
 }
 
 std::optional<ElementHandle> TextReplace::heldSelectionPaste() {

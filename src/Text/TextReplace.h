@@ -7,7 +7,9 @@
 // selection only in the one it holds and whose menu pastes with other keys gets no Command-V:
 // only its Paste item, where that is known to replace the selection, else nothing. A paste lends
 // the text on the clipboard and gives the user's clipboard back once the target has read it (or
-// after a few seconds when it never asks); a second paste within that time gives back the user's
+// after a few seconds when it never asks); nothing is pasted unless the clipboard reads back as
+// the text, since a desktop may drop the write without a word and a paste would then put the
+// user's clipboard over the selection. A second paste within that time gives back the user's
 // clipboard, not the first paste's text.
 // The last replacement is kept, in memory only, so that it can be undone for ten minutes.
 
@@ -37,6 +39,10 @@ public:
     // Runs once, before replace() returns, when the paste is not tried because the user's
     // clipboard could not be copied aside first (its owner does not answer).
     std::function<void()> onClipboardUnreadable;
+    // Runs once, before replace() returns, when the paste is not tried because the clipboard
+    // cannot carry the text: the desktop keeps it from Quillet, or what was written to it does not
+    // read back. The user's clipboard is as it was, and `text`, the rewrite, is nowhere else.
+    std::function<void(const QString& text)> onClipboardUnavailable;
     // Runs once, before replace() returns, when the desktop takes no synthesized keys (a Wayland
     // compositor without a way to send them, or the user refused them) and the text is left on
     // the clipboard for the user.
@@ -89,6 +95,9 @@ private:
     std::shared_ptr<Loan> borrowClipboard();
     static void watchLoan(const std::shared_ptr<Loan>& loan);
     static void checkLoan(const std::shared_ptr<Loan>& loan);
+    // Ends the loan: writes the user's clipboard back, unless another application took the
+    // clipboard meanwhile. False when it did.
+    static bool giveBack(const std::shared_ptr<Loan>& loan);
     // Where the text goes; none when nothing holds the captured selection.
     std::optional<ElementHandle> writeTarget(const std::optional<CapturedSelection>& captured);
     bool holdsSelection(const ElementHandle& element, const QString& selection);

@@ -9,6 +9,9 @@ namespace PolishAlerts {
 namespace {
 
 const QString ollamaWebsite = QStringLiteral("https://ollama.com");
+const QString inDetails = QStringLiteral(
+    "The polished text is under Show Details: select it there, copy it with Ctrl+C and paste it "
+    "yourself.");
 const QString onClipboard =
     QStringLiteral("The polished text is on your clipboard - press Ctrl+V to paste it.");
 
@@ -120,6 +123,27 @@ Alert keystrokePermission() {
                            "applications that do not share their text."),
             AlertStyle::informational,
             {QStringLiteral("Continue")}};
+}
+
+Alert clipboardUnavailable(const QString& rewrite) {
+    return {QStringLiteral("Couldn't paste the polished text"),
+            QStringLiteral("The app you were in doesn't take text from Quillet directly, and this "
+                           "desktop doesn't let Quillet use the clipboard from the background. "
+                           "Your clipboard was left as it was.\n\n") +
+                inDetails,
+            AlertStyle::warning,
+            {},
+            rewrite};
+}
+
+Alert notLeftOnClipboard(const QString& rewrite) {
+    return {QStringLiteral("Couldn't paste the polished text"),
+            QStringLiteral("Quillet couldn't write the polished text back, and this desktop "
+                           "doesn't let Quillet use the clipboard from the background.\n\n") +
+                inDetails,
+            AlertStyle::warning,
+            {},
+            rewrite};
 }
 
 Alert secureInputBlocked() {

@@ -51,6 +51,11 @@ Alert secureInputBlocked();
 Alert keystrokesUnavailable();
 // Shown before the desktop asks the user to let Quillet press keys.
 Alert keystrokePermission();
+// The paste was not tried since the clipboard could not carry `rewrite`, which the alert holds
+// for the user to copy.
+Alert clipboardUnavailable(const QString& rewrite);
+// The text could not be left on the clipboard either; the alert holds it for the user to copy.
+Alert notLeftOnClipboard(const QString& rewrite);
 // None for `available`, which needs no guidance.
 std::optional<Alert> onDeviceModelGuidance(OnDeviceStatus status);
 // Whether the on-device guidance for `status` offers a setting to open: all but an unsupported

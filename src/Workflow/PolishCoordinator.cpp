@@ -258,7 +258,14 @@ void PolishCoordinator::present(const QString& text) {
         if (self)
             self->settings.setShowChanges(shown);
     };
-    overlay.show(viewModel);
+    // Beside the selection where the desktop tells where it is.
+    const std::optional<QRectF> selection =
+        captured && captured->element
+            ? Platform::accessibility()
+                  .copyAttributeValue(captured->element, QStringLiteral("AXSelectedTextBounds"))
+                  .as<QRectF>()
+            : std::nullopt;
+    overlay.show(viewModel, selection);
     viewModel->run();
 }
 
@@ -374,8 +381,7 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
     }
     if (!sourceApp || sourceApp->isTerminated()) {
         log.error(QStringLiteral("No source app to paste into; left text on clipboard"));
-        leaveOnClipboard(text);
-        show(PolishAlerts::noAppToPasteInto());
+        leaveOnClipboard(text, PolishAlerts::noAppToPasteInto());
         return;
     }
     Workspace& workspace = Platform::workspace();
@@ -384,8 +390,7 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
         if (workspace.isTerminal(*frontmost)) {
             log.info(QStringLiteral("Source app %1 is a terminal; left text on clipboard")
                          .arg(bundleIdentifierForLog(sourceApp)));
-            leaveOnClipboard(text);
-            show(PolishAlerts::terminalCannotReplace());
+            leaveOnClipboard(text, PolishAlerts::terminalCannotReplace());
             return;
         }
         log.info(QStringLiteral("Source app %1 is frontmost; replacing")
@@ -397,8 +402,7 @@ void PolishCoordinator::reactivateThenReplace(const QString& text, int attemptsR
     if (attemptsRemaining <= 0) {
         log.error(QStringLiteral("Couldn't refocus %1 after retries; left text on clipboard")
                       .arg(bundleIdentifierForLog(sourceApp)));
-        leaveOnClipboard(text);
-        show(PolishAlerts::couldNotRefocus(sourceApp->localizedName()));
+        leaveOnClipboard(text, PolishAlerts::couldNotRefocus(sourceApp->localizedName()));
         return;
     }
     inFrontSince.reset();
@@ -422,10 +426,16 @@ void PolishCoordinator::replaceAfter(double delay, const QString& text) {
         });
 }
 
-void PolishCoordinator::leaveOnClipboard(const QString& text) {
+void PolishCoordinator::leaveOnClipboard(const QString& text, const Alert& alert) {
     Pasteboard& pasteboard = Platform::pasteboard();
     pasteboard.clearContents();
     pasteboard.setString(text);
+    if (pasteboard.string() == text) {
+        show(alert);
+        return;
+    }
+    Log::replace().error(QStringLiteral("The clipboard did not take the text"));
+    show(PolishAlerts::notLeftOnClipboard(text));
 }
 
 const std::shared_ptr<TextReplace>& PolishCoordinator::replacerInstance() {
@@ -438,18 +448,19 @@ const std::shared_ptr<TextReplace>& PolishCoordinator::replacerInstance() {
         replacer->onSelectionChanged = [self = QPointer(this)](const QString& text) {
             if (!self)
                 return;
-            self->leaveOnClipboard(text);
-            show(PolishAlerts::selectionChanged());
+            self->leaveOnClipboard(text, PolishAlerts::selectionChanged());
         };
         replacer->onNoPasteReplaces = [self = QPointer(this)](const QString& text) {
             if (!self)
                 return;
-            self->leaveOnClipboard(text);
-            show(PolishAlerts::cannotReplaceInApplication());
+            self->leaveOnClipboard(text, PolishAlerts::cannotReplaceInApplication());
         };
         replacer->onClipboardUnreadable = [] { show(PolishAlerts::pasteWouldRiskClipboard()); };
         replacer->onKeystrokesUnavailable = [] { show(PolishAlerts::keystrokesUnavailable()); };
         replacer->keystrokePermission = keystrokePermissionAsking();
+        replacer->onClipboardUnavailable = [](const QString& text) {
+            show(PolishAlerts::clipboardUnavailable(text));
+        };
     }
     return replacer;
 }

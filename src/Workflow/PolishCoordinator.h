@@ -6,6 +6,7 @@
 
 #include "Engine/FoundationModelsEngine.h"
 #include "Overlay/OverlayController.h"
+#include "Platform/Alerts.h"
 #include "Platform/Workspace.h"
 #include "Text/TextCapture.h"
 
@@ -103,7 +104,9 @@ private:
     void cancelInstant(const std::shared_ptr<InstantRun>& run);
     // Closes the preview, then returns to the source application and replaces, if still trusted.
     void returnAndReplace(const QString& text);
-    void leaveOnClipboard(const QString& text);
+    // Leaves `text` on the clipboard for the user and says so with `alert`; where the clipboard
+    // does not take it, the alert that holds the text instead.
+    void leaveOnClipboard(const QString& text, const Alert& alert);
     void reportBusy(bool busy);
     const std::shared_ptr<TextReplace>& replacerInstance();
     // How the capture and the replacement ask to press keys: the explanation, the stored token.

@@ -55,6 +55,37 @@ INSTANTIATE_TEST_SUITE_P(
             "LargerThanTheScreen", both, {400, 600}, {1600, 1000}, laptop, QPointF(8, -133)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where the desktop tells where the selection is, the panel goes beside it, wherever the pointer.
+struct SelectionCase {
+    const char* name;
+    QRectF selection;
+    std::optional<QPointF> origin;
+};
+
+class OverlayPlacementBesideTheSelection : public testing::TestWithParam<SelectionCase> {};
+
+TEST_P(OverlayPlacementBesideTheSelection, PlacesThePanelBelowOrAboveItInsideItsScreen) {
+    SimulatedScreens screens;
+    screens.setScreens(both, laptop);
+    screens.setPointer({2000, 100});
+
+    EXPECT_EQ(OverlayPlacement::origin(screens, card, GetParam().selection), GetParam().origin);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverlayPlacementBesideTheSelection,
+    testing::Values(
+        SelectionCase{"BelowAlignedWithItsLeftEdge", {300, 600, 200, 20}, QPointF(300, 294)},
+        // No room below above the dock: above it, clear of its line.
+        SelectionCase{"AboveWhenNoRoomBelow", {300, 200, 200, 20}, QPointF(300, 226)},
+        // Room on neither side: pushed up from the dock, over the selection.
+        SelectionCase{"OverItWhenNoRoomEitherSide", {300, 200, 200, 500}, QPointF(300, 78)},
+        SelectionCase{"PulledInsideTheRightEdge", {1300, 600, 100, 20}, QPointF(952, 294)},
+        // A selection spanning two screens belongs to the one under its centre.
+        SelectionCase{"OnTheScreenUnderItsCentre", {1400, 300, 400, 20}, QPointF(1448, -6)},
+        SelectionCase{"OffEveryScreenAndNoMain", {-900, -900, 10, 10}, QPointF(8, 78)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(OverlayPlacement, ContentSizeFallsBackToTheDefaultBelowTheMinimums) {
     const std::pair<QSizeF, QSizeF> cases[] = {
         {{150, 100}, {480, 360}},   {{480, 300}, {480, 300}}, {{199.5, 400}, {480, 400}},

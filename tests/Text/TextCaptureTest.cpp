@@ -238,6 +238,26 @@ TEST_F(TextCaptureTest, ADesktopWithoutSynthesizedKeysSkipsTheCopyAndLeavesTheCl
     EXPECT_EQ(desktop.mainQueue().now(), 0.0);
 }
 
+// Where Quillet cannot reach the clipboard, the application's copy would replace the user's
+// clipboard with no way to give it back.
+TEST_F(TextCaptureTest, AClipboardOutOfReachIsNeverCopiedInto) {
+    auto field = std::make_shared<SimulatedTextField>("hello", TextRange{0, 0});
+    editor->focus(field);
+    editor->copiesOnCommandC({plainText("copied")});
+    desktop.pasteboard().writeItems({plainText("the user's")});
+    const std::vector<PasteboardItem> users = desktop.pasteboard().items();
+    desktop.pasteboard().limitAccess(SimulatedPasteboard::Access::unreachable);
+
+    EXPECT_EQ(capture.currentSelection(), std::nullopt);
+    EXPECT_TRUE(desktop.input().posted().empty());
+    EXPECT_EQ(desktop.pasteboard().items(), users);
+    const auto lines = log.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        infoLine("This desktop keeps the clipboard from applications in the "
+                                 "background; no Cmd+C")),
+              lines.end());
+}
+
 TEST_F(TextCaptureTest, SecureInputIsNamedInTheFailure) {
     editor->focus(std::make_shared<SimulatedTextField>("secret", TextRange{0, 0}));
     desktop.input().setSecureInput(true);

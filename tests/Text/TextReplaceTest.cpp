@@ -672,3 +672,62 @@ TEST_F(TextReplaceTest, AClipboardThatCannotBeCopiedIsNotPastedOver) {
 }
 
 } // namespace
+
+namespace {
+
+// A desktop that keeps the clipboard from Quillet: nothing is pasted, since a paste would put the
+// user's clipboard over the selection, the user's clipboard stays as it was, and the rewrite goes
+// to the caller.
+struct ClipboardAccessCase {
+    const char* name;
+    SimulatedPasteboard::Access access;
+    bool menuPaste; // else only the keystroke could paste
+    LoggedLine lastLine;
+};
+void PrintTo(const ClipboardAccessCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TextReplaceClipboardAccess : public TextReplaceTest,
+                                   public ::testing::WithParamInterface<ClipboardAccessCase> {};
+
+TEST_P(TextReplaceClipboardAccess, PastesNothingAndHandsTheRewriteBack) {
+    const ClipboardAccessCase& c = GetParam();
+    if (c.menuPaste)
+        item(menu(), "v");
+    const std::vector<PasteboardItem> users = desktop.pasteboard().items();
+    const qint64 changes = desktop.pasteboard().changeCount();
+    desktop.pasteboard().limitAccess(c.access);
+    std::vector<QString> handedBack;
+    replace.onClipboardUnavailable = [&](const QString& text) { handedBack.push_back(text); };
+
+    replace.replace(polished);
+    desktop.mainQueue().runUntilIdle();
+
+    EXPECT_EQ(handedBack, std::vector{polished});
+    EXPECT_TRUE(pressedItems().empty());
+    EXPECT_TRUE(desktop.input().posted().empty());
+    EXPECT_TRUE(editor->pastes().empty());
+    EXPECT_EQ(desktop.pasteboard().items(), users);
+    EXPECT_EQ(desktop.pasteboard().changeCount(), changes);
+    EXPECT_FALSE(replace.canUndo());
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(log.lines().back(), c.lastLine);
+}
+
+const auto notReadBack = errorLine("The clipboard does not read back as the text; not pasting");
+const auto keptFromBackground =
+    errorLine("This desktop keeps the clipboard from applications in the background; not pasting");
+
+INSTANTIATE_TEST_SUITE_P(
+    , TextReplaceClipboardAccess,
+    ::testing::Values(
+        ClipboardAccessCase{"WriteDroppedBeforeTheMenu", SimulatedPasteboard::Access::dropsWrites,
+                            true, notReadBack},
+        ClipboardAccessCase{"WriteDroppedBeforeTheKeystroke",
+                            SimulatedPasteboard::Access::dropsWrites, false, notReadBack},
+        ClipboardAccessCase{"UnreachableBeforeTheMenu", SimulatedPasteboard::Access::unreachable,
+                            true, keptFromBackground}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace

@@ -708,6 +708,70 @@ TEST_P(NoKeystroke, LeavesTheTextOnTheClipboardAndSaysHowToPaste) {
     EXPECT_EQ(desktop.pasteboard().string(), "I have an apple.");
 }
 
+// Where the rewrite would be left on the clipboard for the user and the clipboard does not take
+// it, the alert holds it instead.
+TEST_F(PolishCoordinatorTest, TextTheClipboardDoesNotTakeIsLeftInTheAlert) {
+    editor->setTerminal(true);
+    desktop.pasteboard().limitAccess(SimulatedPasteboard::Access::dropsWrites);
+    coordinator.polishInstant();
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(desktop.pasteboard().items(), userClipboard);
+    EXPECT_EQ(alerts(),
+              (std::vector<Alert>{{"Couldn't paste the polished text",
+                                   "Quillet couldn't write the polished text back, and this "
+                                   "desktop doesn't let Quillet use the clipboard from the "
+                                   "background.\n\nThe polished text is under Show Details: "
+                                   "select it there, copy it with Ctrl+C and paste it yourself.",
+                                   AlertStyle::warning,
+                                   {},
+                                   "I have an apple."}}));
+}
+
+// Where the desktop tells where the selection is, the preview opens just below it rather than at
+// the pointer (in the middle of the screen).
+TEST_F(PolishCoordinatorTest, ThePreviewOpensBelowTheSelection) {
+    const QRectF selection(100, 700, 300, 20);
+    field->answer("AXSelectedTextBounds", selection);
+    coordinator.polishFromHotKey();
+    request(0).producer.yield("I have an apple.");
+    queue().runUntilIdle();
+
+    ASSERT_NE(coordinator.previewPanel(), nullptr);
+    const QRectF panel = coordinator.previewPanel()->frame();
+    EXPECT_EQ(panel.x(), selection.x());
+    EXPECT_LT(panel.y() + panel.height(), selection.y());
+    EXPECT_GT(panel.y() + panel.height(), selection.y() - 20);
+}
+
+// A desktop that drops what Quillet writes to the clipboard: the alert holds the rewrite for the
+// user to copy, and the user's clipboard is as it was.
+TEST_F(PolishCoordinatorTest, AClipboardThatDropsTheRewriteLeavesItInTheAlert) {
+    field->setSettable("AXSelectedText", false);
+    const std::vector<PasteboardItem> users = desktop.pasteboard().items();
+    desktop.pasteboard().limitAccess(SimulatedPasteboard::Access::dropsWrites);
+    coordinator.polishInstant();
+    request(0).producer.yield("I have an apple.");
+    request(0).producer.finish();
+    queue().runUntilIdle();
+
+    EXPECT_EQ(field->value(), originalValue);
+    EXPECT_TRUE(desktop.input().posted().empty());
+    EXPECT_EQ(desktop.pasteboard().items(), users);
+    EXPECT_EQ(alerts(),
+              (std::vector<Alert>{
+                  {"Couldn't paste the polished text",
+                   "The app you were in doesn't take text from Quillet directly, and this desktop "
+                   "doesn't let Quillet use the clipboard from the background. Your clipboard was "
+                   "left as it was.\n\nThe polished text is under Show Details: select it there, "
+                   "copy it with Ctrl+C and paste it yourself.",
+                   AlertStyle::warning,
+                   {},
+                   "I have an apple."}}));
+}
+
 TEST_F(PolishCoordinatorTest, TypingOverTheSelectionWhileThePreviewIsOpenWritesNothing) {
     coordinator.polishFromHotKey();
     request(0).producer.yield("I have an apple.");

@@ -17,21 +17,27 @@ namespace {
 
 using namespace EndToEndHelpers;
 
-TEST_F(EndToEndHotKeys, PreviewOpensNearThePointerAndReturnReplacesTheGtk3Selection) {
+TEST_F(EndToEndHotKeys, PreviewOpensBelowTheSelectionAndReturnReplacesTheGtk3Selection) {
     TestEditor editor(TestEditor::Kind::gtk3Entry);
     ASSERT_TRUE(waitUntilInFront(editor));
     ASSERT_TRUE(editor.hold(QStringLiteral("Dear team, "), QStringLiteral("i has a apple"),
                             QStringLiteral(" - thanks")));
-    const QPoint pointer(400, 300);
-    ASSERT_TRUE(xdotool(
-        {QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())}));
+    const std::optional<DesktopWindows::Window> source =
+        DesktopWindows::activeWindowOf(editor.processId());
+    ASSERT_TRUE(source);
+    // Far from the editor: the selection decides, not the pointer.
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("750")}));
 
     ASSERT_TRUE(pressHotKey(quillet, QStringLiteral("ctrl+alt+p")));
     const std::optional<DesktopWindows::Window> panel = waitForPanel(quillet);
     ASSERT_TRUE(panel);
-    // Just below and to the right of the pointer.
-    EXPECT_NEAR(panel->frame.left(), pointer.x() + 12, 4);
-    EXPECT_NEAR(panel->frame.top(), pointer.y() + 12, 4);
+    // Just below the selection's line in the one-line entry, from where the selection starts
+    // (after "Dear team, ").
+    EXPECT_GT(panel->frame.left(), source->frame.left());
+    EXPECT_LT(panel->frame.left(), source->frame.left() + 200);
+    EXPECT_GT(panel->frame.top(), source->frame.top());
+    EXPECT_LT(panel->frame.top(), source->frame.bottom() + 12);
     ASSERT_TRUE(DesktopWindows::waitForAccessible(quillet.processId(), reply))
         << "the streamed rewrite";
     ASSERT_TRUE(pressKeys(QStringLiteral("Return")));

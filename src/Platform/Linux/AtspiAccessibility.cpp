@@ -6,6 +6,7 @@
 #include "Platform/Linux/AtspiFocus.h"
 #include "Platform/Linux/AtspiTextField.h"
 #include "Platform/Linux/MenuKeyBinding.h"
+#include "Platform/Linux/QtScreens.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -71,6 +72,13 @@ AttributeResult textAttribute(AtspiAccessible* object, const QString& attribute)
         return readResult(field->selectedText());
     if (attribute == QLatin1String("AXSelectedTextRange"))
         return readResult(field->selectedRange());
+    if (attribute == QLatin1String("AXSelectedTextBounds")) {
+        // In a Wayland session, whichever display Qt itself is on.
+        const auto onScreen =
+            field->selectionOnScreen(qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
+        return readResult(onScreen ? std::optional(QtScreens::systemFrame(*onScreen))
+                                   : std::nullopt);
+    }
     return readResult(field->value());
 }
 
@@ -102,7 +110,8 @@ AttributeResult menuItemAttribute(AtspiAccessible* object, const QString& attrib
 
 AttributeResult objectAttribute(AtspiAccessible* object, const QString& attribute) {
     if (attribute == QLatin1String("AXSelectedText") ||
-        attribute == QLatin1String("AXSelectedTextRange") || attribute == QLatin1String("AXValue"))
+        attribute == QLatin1String("AXSelectedTextRange") ||
+        attribute == QLatin1String("AXSelectedTextBounds") || attribute == QLatin1String("AXValue"))
         return textAttribute(object, attribute);
     if (attribute == QLatin1String("AXMenuItemCmdChar") ||
         attribute == QLatin1String("AXMenuItemCmdModifiers"))

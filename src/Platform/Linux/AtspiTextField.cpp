@@ -43,6 +43,25 @@ std::optional<TextRange> AtspiTextField::selectedRange() const {
     return TextRange{start, units.toUtf16(*prefix, range->end) - start};
 }
 
+std::optional<QRect> AtspiTextField::selectionOnScreen(bool windowRelative) const {
+    const std::optional<NativeRange> range = selection();
+    if (!range || range->start == range->end)
+        return std::nullopt;
+    const auto extents = [&](AtspiCoordType type) -> std::optional<QRect> {
+        AtspiError error;
+        const std::unique_ptr<AtspiRect, decltype(&g_free)> rect(
+            atspi_text_get_range_extents(text.get(), range->start, range->end, type, error.slot()),
+            &g_free);
+        if (error.failed() || !rect || rect->width <= 0 || rect->height <= 0)
+            return std::nullopt;
+        return QRect(rect->x, rect->y, rect->width, rect->height);
+    };
+    const std::optional<QRect> onScreen = extents(ATSPI_COORD_TYPE_SCREEN);
+    if (onScreen && windowRelative && onScreen == extents(ATSPI_COORD_TYPE_WINDOW))
+        return std::nullopt;
+    return onScreen;
+}
+
 bool AtspiTextField::isEditable() const {
     return GObjectRef<AtspiEditableText>(atspi_accessible_get_editable_text_iface(object.get())) &&
            hasState(object.get(), ATSPI_STATE_EDITABLE) &&

@@ -6,6 +6,8 @@
 #include "Platform/Linux/AtspiRef.h"
 #include "Platform/Linux/ToolkitText.h"
 
+#include <QRect>
+
 class AtspiTextField {
 public:
     // None when `object` has no text.
@@ -16,6 +18,11 @@ public:
     std::optional<QString> selectedText() const;
     // The first selection, or the caret as an empty range when nothing is selected.
     std::optional<TextRange> selectedRange() const;
+    // Where the first selection is on screen, in the desktop's top-left pixels; none when nothing
+    // is selected or the toolkit cannot tell. In a Wayland session a Wayland-native window knows
+    // no place on screen and reports its window's coordinates as the screen's: `windowRelative`
+    // says that can happen, and extents that equal the window's then count as unknown.
+    std::optional<QRect> selectionOnScreen(bool windowRelative) const;
 
     // Whether the text can be edited (it has EditableText and is editable).
     bool isEditable() const;

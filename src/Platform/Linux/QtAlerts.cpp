@@ -98,6 +98,9 @@ int QtAlerts::runModal(const Alert& alert) {
                                                    : QMessageBox::Information);
     box.setText(alert.messageText);
     box.setInformativeText(alert.informativeText);
+    // Before the body is arranged: the details lay the box out anew.
+    if (!alert.details.isEmpty())
+        box.setDetailedText(alert.details);
     // The texts may carry what a server or an application said; they are never markup. The box
     // applies its format to the message alone, so the informative label is set by its own name.
     box.setTextFormat(Qt::PlainText);

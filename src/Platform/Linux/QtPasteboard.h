@@ -12,6 +12,12 @@
 
 class QtPasteboard final : public Pasteboard {
 public:
+    // The clipboard of Qt's X11 display.
+    QtPasteboard() = default;
+    // The clipboard of the X11 display `displayName`: XWayland's, in a Wayland session whose
+    // compositor bridges it to the Wayland clipboard.
+    explicit QtPasteboard(const QByteArray& displayName) : clipboard(displayName) {}
+
     std::optional<std::vector<PasteboardItem>> contents() override;
     void clearContents() override;
     void writeItems(const std::vector<PasteboardItem>& items) override;
@@ -21,6 +27,7 @@ public:
     void lend(const QString& text, std::vector<PasteboardItem> owed) override;
     std::optional<double> lastLoanRead() override { return clipboard.lastLoanRead(); }
     std::optional<qint64> ownerProcessId() override { return clipboard.ownerProcessId(); }
+    bool reachable() override { return clipboard.connected(); }
 
     // The text of PRIMARY, or none.
     std::optional<QString> selectionText();

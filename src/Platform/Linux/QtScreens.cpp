@@ -18,11 +18,12 @@ double systemTop() {
     return primary.y() + primary.height();
 }
 
-QRectF toSystem(const QRect& rect) {
+} // namespace
+
+QRectF QtScreens::systemFrame(const QRect& rect) {
     return QRectF(rect.x() - primaryGeometry().x(), systemTop() - rect.y() - rect.height(),
                   rect.width(), rect.height());
 }
-} // namespace
 
 QPointF QtScreens::pointerLocation() const {
     const QPoint cursor = QCursor::pos();
@@ -50,5 +51,5 @@ QPoint QtScreens::windowPosition(const QRectF& frame) const {
 }
 
 Screen QtScreens::describe(const QScreen& screen) {
-    return Screen{toSystem(screen.geometry()), toSystem(screen.availableGeometry())};
+    return Screen{systemFrame(screen.geometry()), systemFrame(screen.availableGeometry())};
 }

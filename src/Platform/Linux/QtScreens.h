@@ -6,12 +6,15 @@
 
 class QScreen;
 
-class QtScreens final : public Screens {
+class QtScreens : public Screens {
 public:
     QPointF pointerLocation() const override;
     std::vector<Screen> screens() const override;
     std::optional<Screen> mainScreen() const override;
     QPoint windowPosition(const QRectF& frame) const override;
+
+    // The system's frame of `rect`, given in Qt's (the desktop's) top-left coordinates.
+    static QRectF systemFrame(const QRect& rect);
 
 private:
     static Screen describe(const QScreen& screen);

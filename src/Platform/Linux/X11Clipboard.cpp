@@ -519,12 +519,14 @@ struct X11Clipboard::Connection {
     }
 };
 
-X11Clipboard::X11Clipboard() {
+X11Clipboard::X11Clipboard()
     // `quillet polish` runs without a display, and so without a clipboard.
-    Display* shared = X11::display();
-    if (!shared)
+    : X11Clipboard(X11::display() ? QByteArray(DisplayString(X11::display())) : QByteArray()) {}
+
+X11Clipboard::X11Clipboard(const QByteArray& displayName) {
+    if (displayName.isEmpty())
         return;
-    xcb_connection_t* connection = xcb_connect(DisplayString(shared), nullptr);
+    xcb_connection_t* connection = xcb_connect(displayName.constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return;

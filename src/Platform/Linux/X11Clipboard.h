@@ -21,7 +21,11 @@
 
 class X11Clipboard {
 public:
+    // On Qt's X11 display; no clipboard when Qt has none.
     X11Clipboard();
+    // On the X11 display `displayName` (XWayland's, beside a Wayland session); no clipboard when
+    // the name is empty or the display cannot be reached.
+    explicit X11Clipboard(const QByteArray& displayName);
     ~X11Clipboard();
     X11Clipboard(const X11Clipboard&) = delete;
     X11Clipboard& operator=(const X11Clipboard&) = delete;
@@ -40,6 +44,8 @@ public:
     // The plain-text targets of `text`.
     static std::vector<PasteboardRepresentation> textTargets(const QString& text);
 
+    // Whether it reached a display at all.
+    bool connected() const { return x != nullptr; }
     // Grows whenever the clipboard changes hands or contents.
     qint64 changeCount();
     // When another client last asked for the lent text's bytes, on the main queue's clock.

@@ -31,13 +31,13 @@ std::optional<std::vector<PasteboardItem>> SimulatedPasteboard::contents() {
 }
 
 void SimulatedPasteboard::clearContents() {
-    replace({});
+    write({});
 }
 
 void SimulatedPasteboard::writeItems(const std::vector<PasteboardItem>& items) {
     std::vector<PasteboardItem> all = held;
     all.insert(all.end(), items.begin(), items.end());
-    replace(std::move(all));
+    write(std::move(all));
 }
 
 std::optional<QString> SimulatedPasteboard::string() {
@@ -52,12 +52,16 @@ void SimulatedPasteboard::setString(const QString& text) {
     auto& representations = items.front().representations;
     std::erase_if(representations, [](const auto& r) { return r.type == plainText; });
     representations.push_back({plainText, text.toUtf8()});
+    if (access != Access::full)
+        return;
     unreadable.erase({0, plainText});
-    replace(std::move(items));
+    write(std::move(items));
 }
 
 void SimulatedPasteboard::lend(const QString& text, std::vector<PasteboardItem> owedItems) {
-    replace({{{{plainText, text.toUtf8()}}}});
+    if (access != Access::full)
+        return;
+    write({{{{plainText, text.toUtf8()}}}});
     lent = true;
     owed = std::move(owedItems);
 }
@@ -80,6 +84,11 @@ std::optional<QString> SimulatedPasteboard::pasteRead() {
     if (lent)
         loanRead = Platform::mainQueue().now();
     return string();
+}
+
+void SimulatedPasteboard::write(std::vector<PasteboardItem> items) {
+    if (access == Access::full)
+        replace(std::move(items));
 }
 
 void SimulatedPasteboard::replace(std::vector<PasteboardItem> items) {

@@ -1,7 +1,8 @@
 #pragma once
 // The simulated clipboard: several items of several types, some of which the owner cannot
 // provide, an owner that may answer slowly or never, the text lent for a paste and when another
-// application read it, and a change count that grows with every change, whoever makes it.
+// application read it, a change count that grows with every change, whoever makes it, and a
+// desktop that may keep Quillet's writes from it.
 
 #include "Platform/Pasteboard.h"
 
@@ -19,6 +20,13 @@ public:
     void lend(const QString& text, std::vector<PasteboardItem> owed) override;
     std::optional<double> lastLoanRead() override;
     std::optional<qint64> ownerProcessId() override { return owner; }
+    bool reachable() override { return access != Access::unreachable; }
+
+    // How much of it Quillet's writes reach: all, none without a word (a compositor refusing a
+    // client that has no focus), or none and it says so.
+    enum class Access { full, dropsWrites, unreachable };
+    // Control: limits Quillet's writes from now on; the controls here still change it.
+    void limitAccess(Access limit) { access = limit; }
 
     // Control: replaces the contents, as application `ownerProcess` copying would.
     void setItems(std::vector<PasteboardItem> items,
@@ -39,6 +47,8 @@ public:
 
 private:
     // Quillet's own change of the contents.
+    void write(std::vector<PasteboardItem> items);
+    // Any change of the contents.
     void replace(std::vector<PasteboardItem> items);
     std::optional<QByteArray> data(qsizetype index, const QString& type) const;
 
@@ -50,4 +60,5 @@ private:
     std::vector<PasteboardItem> owed;
     std::optional<double> loanRead;
     qint64 changes = 0;
+    Access access = Access::full;
 };

@@ -3,6 +3,7 @@
 // the selection, and the Edit menu's Paste item found by its shortcut and pressed.
 
 #include "Platform/Linux/MenuKeyBinding.h"
+#include "Platform/Screens.h"
 #include "RealDesktop.h"
 #include "support/TestEditor.h"
 
@@ -105,6 +106,36 @@ void collectItems(Accessibility& accessibility, const ElementHandle& element, in
         collectItems(accessibility, child, depth + 1, items);
     }
 }
+
+// On X11 the toolkit knows where its window is: the selection's frame lies on the screen, and
+// moves right with the selection. (GTK 4's text view tells no frame.)
+class AtspiExtents : public AtspiEditor {};
+
+TEST_P(AtspiExtents, TellWhereTheSelectionIsOnScreen) {
+    const ElementHandle field = focusedField();
+    ASSERT_TRUE(field);
+    const auto bounds = [&] {
+        return accessibility.copyAttributeValue(field, QStringLiteral("AXSelectedTextBounds"))
+            .as<QRectF>();
+    };
+    const std::optional<QRectF> emoji = bounds();
+    ASSERT_TRUE(emoji);
+    EXPECT_FALSE(emoji->isEmpty());
+    const std::optional<Screen> screen = Platform::screens().mainScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->frame.contains(*emoji));
+
+    ASSERT_TRUE(editor.hold(before + selected + QStringLiteral(" x "), QStringLiteral("b"), {}));
+    const std::optional<QRectF> letter = bounds();
+    ASSERT_TRUE(letter);
+    EXPECT_GT(letter->x(), emoji->x() + emoji->width() - 1);
+    EXPECT_NEAR(letter->center().y(), emoji->center().y(), emoji->height() / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(, AtspiExtents,
+                         testing::Values(TestEditor::Kind::gtk3Entry, TestEditor::Kind::qtLineEdit,
+                                         TestEditor::Kind::qtTextEdit),
+                         TestEditor::caseName);
 
 class AtspiMenu : public AtspiEditor {};
 
