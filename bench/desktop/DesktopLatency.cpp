@@ -165,18 +165,27 @@ PanelShown previewByHotKey(WindowWatch& watch, TestEditor& editor) {
     return shown;
 }
 
+// `runs` previews by hot key, a pause after each: the times the window was mapped and drawn.
+struct PanelTimes {
+    std::vector<double> mapped;
+    std::vector<double> drawn;
+};
+PanelTimes previewsByHotKey(WindowWatch& watch, TestEditor& editor, int runs) {
+    PanelTimes times;
+    for (int run = 0; run < runs; ++run) {
+        const PanelShown shown = previewByHotKey(watch, editor);
+        times.mapped.push_back(shown.mapped);
+        times.drawn.push_back(shown.drawn);
+        serve(watch, pause);
+    }
+    return times;
+}
+
 // `withinFloor`, when not 0, is the goal for the ratio of the panel drawn to the floor's.
 void measurePreviews(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures,
                      const QString& path, const Figures::Goal& goal,
                      const Figures::Goal& drawnGoal = {}, double withinFloor = 0) {
-    std::vector<double> mapped;
-    std::vector<double> drawn;
-    for (int run = 0; run < runs; ++run) {
-        const PanelShown shown = previewByHotKey(watch, editor);
-        mapped.push_back(shown.mapped);
-        drawn.push_back(shown.drawn);
-        serve(watch, pause);
-    }
+    const auto [mapped, drawn] = previewsByHotKey(watch, editor, runs);
     figures.record(QStringLiteral("hot key -> preview panel mapped, %1").arg(path),
                    QStringLiteral("ms"), goal, mapped);
     figures.record(QStringLiteral("hot key -> preview panel first drawn, %1").arg(path),
@@ -314,14 +323,7 @@ private:
 void measureFloor(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures) {
     KeyBinder binder({QStringLiteral("--window")});
     watch.follow(binder.processId());
-    std::vector<double> mapped;
-    std::vector<double> drawn;
-    for (int run = 0; run < runs; ++run) {
-        const PanelShown shown = previewByHotKey(watch, editor);
-        mapped.push_back(shown.mapped);
-        drawn.push_back(shown.drawn);
-        serve(watch, pause);
-    }
+    const auto [mapped, drawn] = previewsByHotKey(watch, editor, runs);
     figures.record(QStringLiteral("floor: hot key -> pre-created plain window mapped"),
                    QStringLiteral("ms"), {}, mapped);
     figures.record(floorDrawn, QStringLiteral("ms"), {}, drawn);
