@@ -15,6 +15,9 @@
 #include <QStringList>
 #include <QTest>
 
+#include <charconv>
+#include <iterator>
+
 using namespace std::chrono_literals;
 using Response = LoopbackHttpServer::Response;
 using Write = LoopbackHttpServer::Write;
@@ -36,12 +39,19 @@ QByteArray piece(const QByteArray& text) {
 
 const QByteArray done = "data: [DONE]\n\n";
 
+// Written into one buffer: the case tables that hold a list of ten thousand are built in every
+// process of these tests, and through QJsonObject that took four seconds under the sanitizers.
 QByteArray modelList(int count) {
-    QJsonArray data;
-    for (int i = 0; i < count; ++i)
-        data.append(QJsonObject{{"id", QStringLiteral("model-%1").arg(i)}, {"object", "model"}});
-    return QJsonDocument(QJsonObject{{"object", "list"}, {"data", data}})
-        .toJson(QJsonDocument::Compact);
+    QByteArray list(R"({"object":"list","data":[)");
+    list.reserve(list.size() + count * 40 + 2);
+    for (int i = 0; i < count; ++i) {
+        char digits[12];
+        const qsizetype length = std::to_chars(digits, std::end(digits), i).ptr - digits;
+        list.append(i ? R"(,{"id":"model-)" : R"({"id":"model-)")
+            .append(digits, length)
+            .append(R"(","object":"model"})");
+    }
+    return list.append("]}");
 }
 
 class OpenAICompatibleEngineTest : public testing::Test {

@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -65,9 +64,11 @@ std::string hex(const std::string& bytes) {
 
 // What stands for bytes too many to print: their size and FNV-1a hash, as hex.
 std::string digest(const std::string& bytes) {
+    // Over a plain pointer: unoptimized, the string's iterators took seconds for 50 MiB.
     uint64_t hash = 14695981039346656037ull;
-    for (unsigned char b : bytes)
-        hash = (hash ^ b) * 1099511628211ull;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (const auto* end = b + bytes.size(); b != end; ++b)
+        hash = (hash ^ *b) * 1099511628211ull;
     char text[64];
     std::snprintf(text, sizeof text, "%016zx%016llx", bytes.size(),
                   static_cast<unsigned long long>(hash));
@@ -355,8 +356,10 @@ int main(int argc, char* argv[]) {
             const std::string type = argument.substr(equals + 1, split - equals - 1);
             std::string data;
             if (file != std::string::npos) {
-                std::ifstream in(argument.substr(file + 1), std::ios::binary);
-                data.assign(std::istreambuf_iterator<char>(in), {});
+                // In one piece: byte by byte took seconds for 50 MiB, unoptimized.
+                std::ifstream in(argument.substr(file + 1), std::ios::binary | std::ios::ate);
+                data.resize(size_t(in.tellg()));
+                in.seekg(0).read(data.data(), std::streamsize(data.size()));
             } else {
                 data = unhex(argument.substr(colon + 1));
             }

@@ -5,8 +5,10 @@
 #include "Platform/Linux/X11Connection.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 
@@ -19,7 +21,22 @@
 
 namespace {
 constexpr int patienceMilliseconds = 15000;
+
+// Runs the main loop until `process` has ended. The process may be reading from this one, which
+// serves it from the main loop: each event is taken up the moment it comes, where a polling wait
+// would sleep a while for every piece of a large transfer.
+void waitUntilEnded(QProcess& process) {
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::stateChanged, &loop,
+                     [&loop](QProcess::ProcessState state) {
+                         if (state == QProcess::NotRunning)
+                             loop.quit();
+                     });
+    QTimer::singleShot(patienceMilliseconds, &loop, &QEventLoop::quit);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
 }
+} // namespace
 
 RealDesktop::RealDesktop() : scope(LinuxDesktop::services()) {}
 
@@ -223,7 +240,7 @@ ClipboardFormats ClipboardPeer::read(const QStringList& formats) {
     QProcess reader;
     reader.start(peerProgram(), QStringList{QStringLiteral("read")} + formats);
     // The reader may ask Quillet, which must keep serving while it waits.
-    RealDesktop::waitFor([&reader] { return reader.state() == QProcess::NotRunning; });
+    waitUntilEnded(reader);
     ClipboardFormats served;
     for (const QByteArray& line : reader.readAllStandardOutput().split('\n'))
         if (const qsizetype space = line.indexOf(' '); space > 0)
@@ -248,7 +265,7 @@ std::vector<RawTarget> read(double after) {
     reader.start(program(),
                  {QStringLiteral("read"), QStringLiteral("--after"), QString::number(after)});
     // The owner may be this process, which must keep serving while it waits.
-    RealDesktop::waitFor([&reader] { return reader.state() == QProcess::NotRunning; });
+    waitUntilEnded(reader);
     std::vector<RawTarget> served;
     for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
