@@ -162,7 +162,7 @@ void PortalSession::create(const QDBusConnection& bus, const QString& interface,
                 done(nullptr, response);
                 return;
             }
-            // A string in the results, though the specification once called it an object path.
+            // Portals answer it as a string; older portal documentation named it an object path.
             QString handle = response.results.value(QStringLiteral("session_handle")).toString();
             if (handle.isEmpty())
                 handle = expected;
