@@ -10,47 +10,17 @@
 #include "Platform/Wayland/PortalRequest.h"
 #include "Platform/Wayland/WaylandHotKeys.h"
 
+#include "support/FakePortal.h"
 #include "support/LogCapture.h"
-#include "support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <map>
-#include <mutex>
 #include <optional>
 #include <tuple>
-
-// A shortcut as a portal sends it, a(sa{sv}).
-struct SentShortcut {
-    QString id;
-    QVariantMap properties;
-};
-Q_DECLARE_METATYPE(SentShortcut)
-
-QDBusArgument& operator<<(QDBusArgument& argument, const SentShortcut& shortcut) {
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, SentShortcut& shortcut) {
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
 
 namespace {
 
@@ -59,163 +29,6 @@ constexpr quint32 keyP = 35;
 constexpr quint32 commandOption = KeyboardShortcut::cmdKey | KeyboardShortcut::optionKey;
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-
-// A private bus that starts no services: the desktop's real portal, installed here, would
-// otherwise answer in place of the test's.
-class BusWithoutServices {
-public:
-    PrivateSessionBus& operator*() { return bus; }
-    PrivateSessionBus* operator->() { return &bus; }
-
-private:
-    QTemporaryDir folder;
-    PrivateSessionBus bus{PrivateSessionBus::writeConfig(folder.path())};
-};
-
-// The portal on its own connection, answering from a thread of its own (the client's first
-// question blocks the main thread). It keeps per application what was bound, as a desktop does.
-class FakePortal {
-public:
-    struct Options {
-        uint version = 1;
-        // Takes the shortcuts from CreateSession's options, as KDE 5.27 does.
-        bool readsCreateSessionShortcuts = false;
-        // What an earlier run left bound: id to trigger.
-        std::map<QString, QString> stored;
-        // The code of every Response; none sends none.
-        std::optional<uint> responseCode = 0;
-        // A front end that picks its backends by desktop (xdg-desktop-portal 1.18 and later).
-        bool hostRegistry = true;
-    };
-
-    FakePortal(PrivateSessionBus& bus, Options options)
-        : connection(bus.connect()), options(std::move(options)), responder(*this) {
-        qDBusRegisterMetaType<SentShortcut>();
-        qDBusRegisterMetaType<QList<SentShortcut>>();
-        connection.registerVirtualObject(portalPath, &responder, QDBusConnection::SubPath);
-        responder.moveToThread(&thread);
-        thread.start();
-        connection.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
-    }
-    ~FakePortal() {
-        connection.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
-        connection.unregisterObject(portalPath);
-        thread.quit();
-        thread.wait();
-    }
-
-    // The methods called, in order ("Register", "Get", "CreateSession", ...).
-    QStringList calls() const {
-        std::lock_guard lock(mutex);
-        return called;
-    }
-    QString sessionHandle() const {
-        std::lock_guard lock(mutex);
-        return session;
-    }
-    // What the portal announces: a press, or a change the user made in the desktop's settings.
-    void activate(const QString& handle, const QString& id) {
-        QDBusMessage signal =
-            QDBusMessage::createSignal(portalPath, shortcutsInterface, QStringLiteral("Activated"));
-        signal << QVariant::fromValue(QDBusObjectPath(handle)) << id << qulonglong(0)
-               << QVariantMap();
-        connection.send(signal);
-    }
-    void announce(const QString& handle, const QVariant& shortcuts) {
-        QDBusMessage signal = QDBusMessage::createSignal(portalPath, shortcutsInterface,
-                                                         QStringLiteral("ShortcutsChanged"));
-        signal << QVariant::fromValue(QDBusObjectPath(handle)) << shortcuts;
-        connection.send(signal);
-    }
-    static QVariant list(const std::map<QString, QString>& triggers) {
-        QList<SentShortcut> shortcuts;
-        for (const auto& [id, trigger] : triggers)
-            shortcuts << SentShortcut{id, {{QStringLiteral("trigger_description"), trigger}}};
-        return QVariant::fromValue(shortcuts);
-    }
-
-private:
-    class Responder : public QDBusVirtualObject {
-    public:
-        explicit Responder(FakePortal& portal) : portal(portal) {}
-        QString introspect(const QString&) const override { return {}; }
-        bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
-            portal.answer(message);
-            return true;
-        }
-
-    private:
-        FakePortal& portal;
-    };
-
-    void answer(const QDBusMessage& message) {
-        std::lock_guard lock(mutex);
-        const QString method = message.member();
-        called << method;
-        if (method == QLatin1String("Register") && !options.hostRegistry) {
-            connection.send(message.createErrorReply(QDBusError::UnknownInterface, "none"));
-            return;
-        }
-        if (method == QLatin1String("Get")) {
-            connection.send(options.version
-                                ? message.createReply(QVariant::fromValue(
-                                      QDBusVariant(QVariant::fromValue(options.version))))
-                                : message.createErrorReply(QDBusError::UnknownInterface, "none"));
-            return;
-        }
-        const QVariantList arguments = message.arguments();
-        // The host registry, a session's Close: nothing to answer but that it was heard.
-        if (!QStringList{"CreateSession", "BindShortcuts", "ListShortcuts"}.contains(method)) {
-            connection.send(message.createReply());
-            return;
-        }
-        const QVariantMap requestOptions = qdbus_cast<QVariantMap>(arguments.last());
-        QVariantMap results;
-        if (method == QLatin1String("CreateSession")) {
-            session = QStringLiteral("%1/session/%2/%3")
-                          .arg(portalPath, sender(message),
-                               requestOptions.value("session_handle_token").toString());
-            results.insert(QStringLiteral("session_handle"), session);
-            if (options.readsCreateSessionShortcuts) {
-                store(requestOptions.value(QStringLiteral("shortcuts")));
-                results.insert(QStringLiteral("shortcuts"), list(options.stored));
-            }
-        } else if (method == QLatin1String("BindShortcuts")) {
-            store(arguments.at(1));
-            results.insert(QStringLiteral("shortcuts"), list(options.stored));
-        } else if (method == QLatin1String("ListShortcuts")) {
-            results.insert(QStringLiteral("shortcuts"), list(options.stored));
-        }
-        const QString request =
-            QStringLiteral("%1/request/%2/%3")
-                .arg(portalPath, sender(message), requestOptions.value("handle_token").toString());
-        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-        if (!options.responseCode)
-            return;
-        QDBusMessage response = QDBusMessage::createSignal(
-            request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-        response << *options.responseCode << results;
-        connection.send(response);
-    }
-    static QString sender(const QDBusMessage& message) {
-        return message.service().mid(1).replace(u'.', u'_');
-    }
-    // Binds what is proposed, keeping what is bound already.
-    void store(const QVariant& proposed) {
-        for (const SentShortcut& shortcut : qdbus_cast<QList<SentShortcut>>(proposed))
-            options.stored.try_emplace(
-                shortcut.id,
-                shortcut.properties.value(QStringLiteral("preferred_trigger")).toString());
-    }
-
-    QDBusConnection connection;
-    mutable std::mutex mutex;
-    Options options;
-    QStringList called;
-    QString session;
-    QThread thread;
-    Responder responder;
-};
 
 const std::vector<DesktopShortcuts::Shortcut> quilletsShortcuts{
     {QStringLiteral("polish-preview"), QStringLiteral("Polish selection with preview"), keyP,

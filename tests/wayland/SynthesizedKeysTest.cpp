@@ -73,7 +73,8 @@ TEST_F(SynthesizedKeysTest, AnEditorOutsideAccessibilityIsReadAndWrittenThroughK
             << qPrintable(quillet.log());
         ASSERT_TRUE(pressButton(quillet.processId(), QStringLiteral("Continue")));
         const auto continued = std::chrono::steady_clock::now();
-        ASSERT_TRUE(quillet.waitForLog(QStringLiteral("Captured via synthesized Cmd+C")));
+        ASSERT_TRUE(quillet.waitForLog(QStringLiteral("Captured via synthesized Cmd+C")))
+            << qPrintable(quillet.log());
         report("from Continue to the selection copied through the portal", continued);
     }
     EXPECT_TRUE(editor->waitForText(QStringLiteral("Dear team, The polished text. - thanks")))

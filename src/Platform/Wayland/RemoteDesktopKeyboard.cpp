@@ -21,6 +21,9 @@ constexpr uint persistUntilRevoked = 2;
 // The first version that can remember a grant across sessions.
 constexpr uint persistingVersion = 2;
 constexpr int propertyTimeoutMs = 5000;
+// The portal answers a key at once, having passed it on; one it has not answered by then is
+// taken as lost, and the keys after it go on.
+constexpr int keyTimeoutMs = 2000;
 
 // The modifier keys pressed around a key for each modifier flag, by keysym: Command is Ctrl,
 // Option is Alt, Control is Super.
@@ -172,10 +175,35 @@ void RemoteDesktopKeyboard::press(quint16 keyCode, bool keyDown, quint64 flags) 
 }
 
 void RemoteDesktopKeyboard::notify(quint32 keysym, bool pressed) {
+    keysToSend.push_back({keysym, pressed});
+    if (!keyUnanswered)
+        sendNextKey();
+}
+
+void RemoteDesktopKeyboard::sendNextKey() {
+    keyUnanswered = false;
+    if (keysToSend.empty())
+        return;
+    if (!session || !session->isOpen()) {
+        keysToSend.clear();
+        return;
+    }
+    const Key key = keysToSend.front();
+    keysToSend.pop_front();
     QDBusMessage call = QDBusMessage::createMethodCall(
         Portal::service, Portal::objectPath, interface, QStringLiteral("NotifyKeyboardKeysym"));
-    call << QVariant::fromValue(QDBusObjectPath(session->handle())) << QVariantMap() << int(keysym)
-         << uint(pressed ? 1 : 0);
-    // In order on the one connection; nothing waits for the answers.
-    bus.asyncCall(call);
+    call << QVariant::fromValue(QDBusObjectPath(session->handle())) << QVariantMap()
+         << int(key.keysym) << uint(key.pressed ? 1 : 0);
+    // One key at a time: the portal's front end handles each call on a thread of its own, so keys
+    // sent together reach the desktop in any order (under load Ctrl+V arrived as Ctrl, Ctrl up, V,
+    // which types a "v" over the selection). It answers a key once it has passed it on.
+    keyUnanswered = true;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, keyTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (watcher->isError())
+            Log::polish().error(
+                QStringLiteral("Remote desktop key not taken: %1").arg(watcher->error().message()));
+        sendNextKey();
+    });
 }

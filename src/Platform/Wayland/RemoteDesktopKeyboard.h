@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QVariantMap>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,7 @@ private:
     void start();
     void answer(bool granted, const QString& restoreToken);
     void notify(quint32 keysym, bool pressed);
+    void sendNextKey();
 
     QDBusConnection bus;
     // Until the portal has answered, it is taken to be there.
@@ -43,4 +45,11 @@ private:
     std::unique_ptr<PortalSession> session;
     // The answers owed while a request runs.
     std::vector<SyntheticInput::PermissionAnswer> waiting;
+    // The keys not sent yet, in order, and whether the portal is still to answer the last one.
+    struct Key {
+        quint32 keysym;
+        bool pressed;
+    };
+    std::deque<Key> keysToSend;
+    bool keyUnanswered = false;
 };
