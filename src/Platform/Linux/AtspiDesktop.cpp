@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,9 @@ constexpr std::chrono::milliseconds walkBudget{2000};
 constexpr int menuBarDepth = 4;
 // Deeper than any tree of controls; a broken tree can loop.
 constexpr int ancestorDepth = 64;
+// Applications come and go; past this many processes the oldest knowledge is dropped (at worst one
+// more question to the bus).
+constexpr qsizetype rememberedProcesses = 256;
 
 bool sameObject(AtspiAccessible* a, AtspiAccessible* b) {
     const AtspiObject* first = ATSPI_OBJECT(a);
@@ -90,9 +94,25 @@ std::vector<AtspiRef> children(AtspiAccessible* object) {
 }
 
 qint64 processIdOf(AtspiAccessible* object) {
+    // libatspi asks the bus on every call, focus events among them. A unique name belongs to one
+    // connection, and so to one process, for as long as the bus runs: each is asked once.
+    static QHash<QByteArray, qint64> processes;
+    const AtspiApplication* application = ATSPI_OBJECT(object)->app;
+    const QByteArray name = application && application->bus_name && application->bus_name[0] == ':'
+                                ? QByteArray(application->bus_name)
+                                : QByteArray();
+    if (const auto known = processes.constFind(name); !name.isEmpty() && known != processes.cend())
+        return *known;
     AtspiError error;
     const guint processId = atspi_accessible_get_process_id(object, error.slot());
-    return error.failed() ? 0 : qint64(processId);
+    if (error.failed())
+        return 0;
+    if (!name.isEmpty()) {
+        if (processes.size() >= rememberedProcesses)
+            processes.clear();
+        processes.insert(name, qint64(processId));
+    }
+    return qint64(processId);
 }
 
 bool isOwnProcess(AtspiAccessible* object) {

@@ -1,13 +1,13 @@
 #include "Platform/Linux/AtspiFocus.h"
 
-#include "Platform/Linux/AccessibilityBus.h"
 #include "Platform/Linux/AtspiDesktop.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 #include "Platform/Workspace.h"
 
-#include <QDBusArgument>
-#include <QDBusMessage>
+#include <dbus/dbus.h>
+
+#include <memory>
 
 namespace {
 constexpr const char* focusEvent = "object:state-changed:focused";
@@ -21,22 +21,38 @@ constexpr std::size_t rememberedFocusChanges = 16;
 
 // Whether `object` has the focus, as its application tells now. libatspi's copy of the states is
 // only as new as the events served so far, and clearing it upsets its later answers about the
-// object's text, so the application is asked directly.
+// object's text, so the application is asked directly, on libatspi's own connection to it (often
+// one of its own, past the bus).
 bool focusedNow(AtspiAccessible* object) {
     const AtspiObject* address = ATSPI_OBJECT(object);
-    if (!address->app || !address->app->bus_name || !address->path)
+    if (!address->app || !address->app->bus || !address->app->bus_name || !address->path)
         return false;
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromUtf8(address->app->bus_name), QString::fromUtf8(address->path),
-        QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
-    const QDBusMessage reply =
-        AccessibilityBus::connection().call(call, QDBus::Block, stateCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    const std::unique_ptr<DBusMessage, decltype(&dbus_message_unref)> call(
+        dbus_message_new_method_call(address->app->bus_name, address->path,
+                                     "org.a11y.atspi.Accessible", "GetState"),
+        &dbus_message_unref);
+    if (!call)
         return false;
+    DBusError error;
+    dbus_error_init(&error);
+    const std::unique_ptr<DBusMessage, decltype(&dbus_message_unref)> reply(
+        dbus_connection_send_with_reply_and_block(address->app->bus, call.get(), stateCallTimeoutMs,
+                                                  &error),
+        &dbus_message_unref);
+    dbus_error_free(&error);
     // A set of states as bits, 32 to a word.
-    const auto words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
-    const auto has = [&words](AtspiStateType state) {
-        return words.size() > qsizetype(state / 32) && (words[state / 32] >> (state % 32)) & 1u;
+    DBusMessageIter iterator;
+    DBusMessageIter array;
+    if (!reply || !dbus_message_iter_init(reply.get(), &iterator) ||
+        dbus_message_iter_get_arg_type(&iterator) != DBUS_TYPE_ARRAY ||
+        dbus_message_iter_get_element_type(&iterator) != DBUS_TYPE_UINT32)
+        return false;
+    dbus_message_iter_recurse(&iterator, &array);
+    const dbus_uint32_t* words = nullptr;
+    int count = 0;
+    dbus_message_iter_get_fixed_array(&array, &words, &count);
+    const auto has = [words, count](AtspiStateType state) {
+        return count > int(state / 32) && (words[state / 32] >> (state % 32)) & 1u;
     };
     return has(ATSPI_STATE_FOCUSED) && !has(ATSPI_STATE_DEFUNCT);
 }
@@ -117,10 +133,13 @@ void AtspiFocus::settle() {
     for (AtspiRef& object : arrived) {
         // A menu keeps focus after its item was pressed; LibreOffice focuses its root pane once a
         // grab of the keyboard (the hot key's) has ended, while keys still go to the document.
+        // The kept object taking focus again (a grab of the keyboard ends, its window comes back)
+        // is neither, and libatspi hands out one object for each of an application's paths.
+        const bool keptAgain = object.get() == latest.get();
         if (AtspiDesktop::processIdOf(object.get()) != lastFocusProcess ||
-            AtspiDesktop::isMenu(object.get()) ||
-            (latest && !hasState(latest.get(), ATSPI_STATE_DEFUNCT) &&
-             AtspiDesktop::isWindowAround(object.get(), latest.get())))
+            (!keptAgain && (AtspiDesktop::isMenu(object.get()) ||
+                            (latest && !hasState(latest.get(), ATSPI_STATE_DEFUNCT) &&
+                             AtspiDesktop::isWindowAround(object.get(), latest.get())))))
             continue;
         keep(std::move(object), lastFocusProcess);
     }

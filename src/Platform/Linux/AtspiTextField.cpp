@@ -1,21 +1,34 @@
 #include "Platform/Linux/AtspiTextField.h"
 
-std::optional<AtspiTextField> AtspiTextField::of(AtspiAccessible* object) {
-    GObjectRef<AtspiText> text = adopt(atspi_accessible_get_text_iface(object));
-    if (!text)
-        return std::nullopt;
+namespace {
+
+// The name of the toolkit `object`'s application is built with; empty when it cannot be told.
+QString toolkitOf(AtspiAccessible* object) {
+    // libatspi keeps the name with the application once asked: finding the application takes a
+    // question for each level up to it.
+    if (const AtspiApplication* known = ATSPI_OBJECT(object)->app;
+        known && known->toolkit_name && known->toolkit_name[0])
+        return QString::fromUtf8(known->toolkit_name);
     // Asked of a child, libatspi's first answer is none for Qt: the name belongs to the
     // application.
     AtspiError applicationError;
     const AtspiRef application =
         adopt(atspi_accessible_get_application(object, applicationError.slot()));
     AtspiError error;
-    const std::optional<QString> toolkit =
-        application
-            ? takeString(atspi_accessible_get_toolkit_name(application.get(), error.slot()), error)
-            : std::nullopt;
-    return AtspiTextField(retain(object), std::move(text),
-                          ToolkitText::of(toolkit.value_or(QString())));
+    return application
+               ? takeString(atspi_accessible_get_toolkit_name(application.get(), error.slot()),
+                            error)
+                     .value_or(QString())
+               : QString();
+}
+
+} // namespace
+
+std::optional<AtspiTextField> AtspiTextField::of(AtspiAccessible* object) {
+    GObjectRef<AtspiText> text = adopt(atspi_accessible_get_text_iface(object));
+    if (!text)
+        return std::nullopt;
+    return AtspiTextField(retain(object), std::move(text), ToolkitText::of(toolkitOf(object)));
 }
 
 AtspiTextField::AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, ToolkitText units)
