@@ -2,7 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QObject>
 #include <QVariant>
 
 namespace AccessibilityBus {
@@ -23,9 +25,7 @@ QDBusMessage statusCall(const QString& method, const QVariantList& arguments) {
     return QDBusConnection::sessionBus().call(call, QDBus::Block, callTimeoutMs);
 }
 
-} // namespace
-
-std::optional<bool> isEnabled() {
+std::optional<bool> askIsEnabled() {
     const QDBusMessage reply = statusCall(QStringLiteral("Get"), {});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
@@ -35,9 +35,75 @@ std::optional<bool> isEnabled() {
     return value.toBool();
 }
 
+// The switch as the launcher announces it: asked once, then kept from its PropertiesChanged
+// signals, so that a hot key does not wait on the session bus. Asked anew once the launcher has
+// gone or come back.
+class Switch final : public QObject {
+    Q_OBJECT
+
+public:
+    Switch()
+        : launcher(QStringLiteral("org.a11y.Bus"), QDBusConnection::sessionBus(),
+                   QDBusServiceWatcher::WatchForOwnerChange) {
+        following = QDBusConnection::sessionBus().connect(
+            launcher.watchedServices().constFirst(), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+            this, SLOT(changed(QString, QVariantMap, QStringList)));
+        connect(&launcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this] { kept.reset(); });
+    }
+
+    std::optional<bool> value() {
+        if (kept)
+            return kept;
+        const std::optional<bool> answer = askIsEnabled();
+        if (following)
+            kept = answer;
+        return answer;
+    }
+
+    // The launcher took the switch turned on (its announcement follows).
+    void switchedOn() {
+        if (following)
+            kept = true;
+    }
+
+private slots:
+    void changed(const QString& interface, const QVariantMap& values, const QStringList& dropped) {
+        if (interface != QLatin1String("org.a11y.Status"))
+            return;
+        const QVariant value = values.value(QStringLiteral("IsEnabled"));
+        if (value.typeId() == QMetaType::Bool)
+            kept = value.toBool();
+        else if (value.isValid() || dropped.contains(QStringLiteral("IsEnabled")))
+            kept.reset();
+    }
+
+private:
+    QDBusServiceWatcher launcher;
+    bool following = false;
+    std::optional<bool> kept;
+};
+
+Switch& state() {
+    // Kept for the process's life, as the connection below is.
+    static Switch* const kept = new Switch;
+    return *kept;
+}
+
+} // namespace
+
+std::optional<bool> isEnabled() {
+    return state().value();
+}
+
 bool enable() {
-    return statusCall(QStringLiteral("Set"), {QVariant::fromValue(QDBusVariant(true))}).type() ==
-           QDBusMessage::ReplyMessage;
+    const bool taken =
+        statusCall(QStringLiteral("Set"), {QVariant::fromValue(QDBusVariant(true))}).type() ==
+        QDBusMessage::ReplyMessage;
+    if (taken)
+        state().switchedOn();
+    return taken;
 }
 
 QDBusConnection connection() {
@@ -55,3 +121,5 @@ QDBusConnection connection() {
 }
 
 } // namespace AccessibilityBus
+
+#include "AccessibilityBus.moc"

@@ -7,7 +7,7 @@
 #include <optional>
 
 namespace AccessibilityBus {
-// Whether accessibility is on; none when the accessibility bus cannot be reached.
+// Whether accessibility is on, as the launcher last announced it; none when it cannot be reached.
 std::optional<bool> isEnabled();
 // Turns it on; true when the bus took the change.
 bool enable();

@@ -1,6 +1,8 @@
-// Trust follows the desktop's accessibility switch, and asking with a prompt switches it on.
+// Trust follows the desktop's accessibility switch as the launcher announces it, and asking with a
+// prompt switches it on.
 
 #include "Platform/Linux/AtspiAccessibility.h"
+#include "RealDesktop.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +39,8 @@ TEST(AtspiTrust, FollowsTheSwitchAndThePromptTurnsItOn) {
 
     setEnabled(false);
     LogCapture log;
-    EXPECT_FALSE(accessibility.isProcessTrusted(Accessibility::TrustPrompt::no));
+    EXPECT_TRUE(RealDesktop::waitFor(
+        [&] { return !accessibility.isProcessTrusted(Accessibility::TrustPrompt::no); }));
     EXPECT_FALSE(isEnabled());
     EXPECT_TRUE(log.lines().empty());
 
