@@ -74,6 +74,17 @@ X11Workspace::~X11Workspace() {
 }
 
 ApplicationHandle X11Workspace::frontmostApplication() {
+    // One answer for each pass of the main loop: a capture asks several times in one go, each
+    // question a round trip to the server, and the window manager's change is seen as an event.
+    if (answeredInPass)
+        return *answeredInPass;
+    answeredInPass = askFrontmost();
+    QMetaObject::invokeMethod(
+        &context, [this] { answeredInPass.reset(); }, Qt::QueuedConnection);
+    return *answeredInPass;
+}
+
+ApplicationHandle X11Workspace::askFrontmost() {
     if (const X11::WindowId window = activeWindow()) {
         // A window's application is read once (its properties and its process's files take a
         // dozen calls); again for another window, or once its process has ended, as an id can
@@ -154,10 +165,12 @@ bool X11Workspace::nativeEventFilter(const QByteArray& eventType, void* message,
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return false;
     const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-    if (change->window == X11::rootWindow() && change->atom == X11::atom("_NET_ACTIVE_WINDOW"))
+    if (change->window == X11::rootWindow() && change->atom == X11::atom("_NET_ACTIVE_WINDOW")) {
+        answeredInPass.reset();
         // Reading the new window's properties inside Qt's event dispatch is left for after it.
         QMetaObject::invokeMethod(
             &context, [this] { activeWindowChanged(); }, Qt::QueuedConnection);
+    }
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QtPasteboard;
@@ -36,6 +37,7 @@ public:
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    ApplicationHandle askFrontmost();
     void activeWindowChanged();
 
     QtPasteboard& pasteboard;
@@ -45,5 +47,7 @@ private:
     // The application of the active window, as last read for it.
     X11::WindowId frontWindow = 0;
     ApplicationHandle frontApplication;
+    // The answer given in this pass of the main loop, if any.
+    std::optional<ApplicationHandle> answeredInPass;
     QObject context; // runs the observers after the event that told of the change
 };
