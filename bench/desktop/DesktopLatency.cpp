@@ -39,6 +39,7 @@
 #include <QThread>
 
 #include <X11/Xlib.h>
+#include <dbus/dbus.h>
 
 #include <algorithm>
 #include <array>
@@ -236,10 +237,23 @@ void measureInstant(WindowWatch& watch, TestEditor& editor, int runs, Figures& f
     figures.note(clipboardNote(QStringLiteral("Quillet, replace at once"), replacements));
 }
 
+// One call to `application` on libatspi's own connection to it, which the capture's calls take.
+void pingOnOwnConnection(AtspiAccessible* application) {
+    const AtspiApplication* peer = ATSPI_OBJECT(application)->app;
+    const std::unique_ptr<DBusMessage, decltype(&dbus_message_unref)> call(
+        dbus_message_new_method_call(peer->bus_name, "/", "org.freedesktop.DBus.Peer", "Ping"),
+        &dbus_message_unref);
+    const std::unique_ptr<DBusMessage, decltype(&dbus_message_unref)> reply(
+        dbus_connection_send_with_reply_and_block(peer->bus, call.get(), 1000, nullptr),
+        &dbus_message_unref);
+    require(reply != nullptr, "the editor did not answer a ping");
+}
+
 // The capture alone, timed in this process as Quillet runs it: the selection of `editor`, in
-// front, read through accessibility. The first follows the connection to the bus; the later ones
-// find the focused object kept from the focus events. Where the time goes: each step of it timed
-// on its own after it, and the floor, one call to the editor over the accessibility bus.
+// front, read through accessibility, after a pass of the main loop as after the hot key's. The
+// first follows the connection to the bus; the later ones find the focused object kept from the
+// focus events. Where the time goes: each step of it timed on its own after it, and the floor,
+// one call to the editor on the connection the capture's calls take (and over the bus).
 void measureCapture(TestEditor& editor, int runs, Figures& figures) {
     Accessibility& accessibility = Platform::accessibility();
     require(accessibility.isProcessTrusted(), "the accessibility bus did not answer");
@@ -255,15 +269,20 @@ void measureCapture(TestEditor& editor, int runs, Figures& figures) {
         steps[step].push_back(millisecondsBetween(start, BenchClock::now()));
     };
     const QString floorName =
-        QStringLiteral("floor: one call to the editor over the accessibility bus (Peer.Ping)");
+        QStringLiteral("floor: one call to the editor on libatspi's connection (Peer.Ping)");
+    const QString busCall =
+        QStringLiteral("one call to the editor over the accessibility bus (Peer.Ping)");
     for (int run = 0; run <= runs; ++run) {
         prepare(editor);
+        QCoreApplication::processEvents();
         const BenchClock::time_point start = BenchClock::now();
         const std::optional<QString> text = TextCapture().currentSelection();
         times.push_back(millisecondsBetween(start, BenchClock::now()));
         require(text == selected, "the capture did not read the selection");
         if (run == 0)
             continue;
+        // Asked anew, not answered from the capture's pass.
+        QCoreApplication::processEvents();
         timed(QStringLiteral("of it: the application in front"),
               [] { Platform::workspace().frontmostApplication(); });
         ElementHandle focused;
@@ -277,7 +296,8 @@ void measureCapture(TestEditor& editor, int runs, Figures& figures) {
             if (const AtspiRef window = AtspiDesktop::activeWindow())
                 AtspiDesktop::focusedIn(window.get());
         });
-        timed(floorName, [&] {
+        timed(floorName, [&] { pingOnOwnConnection(application.get()); });
+        timed(busCall, [&] {
             AccessibilityBus::connection().call(QDBusMessage::createMethodCall(
                 busName, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"),
                 QStringLiteral("Ping")));
@@ -444,7 +464,6 @@ void measureHotKeys(WindowWatch& watch, int runs, Figures& figures) {
                     {50, QStringLiteral("under 50 ms")}, {17, QStringLiteral("under 17 ms")}, 2);
                 measureInstant(watch, editor, runs, figures);
                 body = quillet.requests().value(quillet.requestCount() - 1);
-                measureCapture(editor, runs, figures);
             }
             EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
             require(editor->waitUntilReady(), "the GTK 3 editor did not start");
@@ -456,6 +475,15 @@ void measureHotKeys(WindowWatch& watch, int runs, Figures& figures) {
     require(editor.waitUntilReady(), "the GTK 3 editor did not start");
     measureFloor(watch, editor, runs, figures);
     measurePipeline(watch, editor, runs, body, figures);
+}
+
+// The capture alone, with Quillet running beside it as during a preview.
+void measureCaptures(WindowWatch& watch, int runs, Figures& figures) {
+    QuilletProcess quillet;
+    waitUntilServing(watch, quillet);
+    TestEditor editor(TestEditor::Kind::gtk3Entry);
+    require(editor.waitUntilReady(), "the GTK 3 editor did not start");
+    measureCapture(editor, runs, figures);
 }
 
 void measureLaunch(WindowWatch& watch, int runs, Figures& figures) {
@@ -692,7 +720,7 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("count"), QStringLiteral("1000"));
     const QCommandLineOption only(
         QStringLiteral("only"),
-        QStringLiteral("Measure one kind: launch, hotkeys, idle, hidden, burst."),
+        QStringLiteral("Measure one kind: launch, hotkeys, capture, idle, hidden, burst."),
         QStringLiteral("kind"));
     parser.addOptions({runs, idleRuns, idleSeconds, burstCalls, only});
     parser.process(application);
@@ -715,6 +743,8 @@ int main(int argc, char* argv[]) {
             measureLaunch(watch, parser.value(runs).toInt(), figures);
         if (measuring("hotkeys"))
             measureHotKeys(watch, parser.value(runs).toInt(), figures);
+        if (measuring("capture"))
+            measureCaptures(watch, parser.value(runs).toInt(), figures);
         if (measuring("idle"))
             measureIdle(watch, parser.value(idleRuns).toInt(), parser.value(idleSeconds).toInt(),
                         figures);
