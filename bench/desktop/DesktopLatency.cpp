@@ -288,10 +288,11 @@ void measureCapture(TestEditor& editor, int runs, Figures& figures) {
         ElementHandle focused;
         timed(QStringLiteral("of it: the focused object"),
               [&] { focused = accessibility.focusedElement(); });
-        for (const char* attribute : {"AXSelectedText", "AXSelectedTextRange", "AXValue"})
-            timed(QStringLiteral("of it: %1").arg(QLatin1String(attribute)), [&] {
+        // One exchange with the editor answers all three.
+        timed(QStringLiteral("of it: AXSelectedText, AXSelectedTextRange and AXValue"), [&] {
+            for (const char* attribute : {"AXSelectedText", "AXSelectedTextRange", "AXValue"})
                 accessibility.copyAttributeValue(focused, QString::fromLatin1(attribute));
-            });
+        });
         timed(QStringLiteral("the walk it makes no more: active window and focus search"), [] {
             if (const AtspiRef window = AtspiDesktop::activeWindow())
                 AtspiDesktop::focusedIn(window.get());

@@ -12,6 +12,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QEventLoop>
+#include <QObject>
 
 namespace {
 
@@ -64,8 +65,14 @@ AttributeResult unsupported() {
     return {AccessibilityCode::attributeUnsupported, std::nullopt};
 }
 
-AttributeResult textAttribute(AtspiAccessible* object, const QString& attribute) {
-    const std::optional<AtspiTextField> field = AtspiTextField::of(object);
+bool isTextAttribute(const QString& attribute) {
+    return attribute == QLatin1String("AXSelectedText") ||
+           attribute == QLatin1String("AXSelectedTextRange") ||
+           attribute == QLatin1String("AXSelectedTextBounds") ||
+           attribute == QLatin1String("AXValue");
+}
+
+AttributeResult textAttribute(const AtspiTextField* field, const QString& attribute) {
     if (!field)
         return unsupported();
     if (attribute == QLatin1String("AXSelectedText"))
@@ -109,10 +116,6 @@ AttributeResult menuItemAttribute(AtspiAccessible* object, const QString& attrib
 }
 
 AttributeResult objectAttribute(AtspiAccessible* object, const QString& attribute) {
-    if (attribute == QLatin1String("AXSelectedText") ||
-        attribute == QLatin1String("AXSelectedTextRange") ||
-        attribute == QLatin1String("AXSelectedTextBounds") || attribute == QLatin1String("AXValue"))
-        return textAttribute(object, attribute);
     if (attribute == QLatin1String("AXMenuItemCmdChar") ||
         attribute == QLatin1String("AXMenuItemCmdModifiers"))
         return menuItemAttribute(object, attribute);
@@ -187,8 +190,23 @@ bool grabFocus(AtspiAccessible* object) {
 
 } // namespace
 
-AtspiAccessibility::AtspiAccessibility() = default;
+AtspiAccessibility::AtspiAccessibility() : context(std::make_unique<QObject>()) {}
 AtspiAccessibility::~AtspiAccessibility() = default;
+
+const AtspiTextField* AtspiAccessibility::textOf(AtspiAccessible* object) {
+    if (readInPass && readInPass->isOf(object))
+        return readInPass.get();
+    std::optional<AtspiTextField> field = AtspiTextField::of(object);
+    if (!field) {
+        readInPass.reset();
+        return nullptr;
+    }
+    if (!readInPass)
+        QMetaObject::invokeMethod(
+            context.get(), [this] { readInPass.reset(); }, Qt::QueuedConnection);
+    readInPass = std::make_unique<AtspiTextField>(std::move(*field));
+    return readInPass.get();
+}
 
 AtspiFocus* AtspiAccessibility::connection() {
     if (!connectionTried) {
@@ -237,7 +255,8 @@ AttributeResult AtspiAccessibility::copyAttributeValue(const ElementHandle& elem
         return elementResult(root ? AtspiDesktop::menuBar(root.get()) : nullptr);
     }
     if (AtspiAccessible* object = objectOf(element))
-        return objectAttribute(object, attribute);
+        return isTextAttribute(attribute) ? textAttribute(textOf(object), attribute)
+                                          : objectAttribute(object, attribute);
     return {AccessibilityCode::failure, std::nullopt};
 }
 
@@ -253,6 +272,7 @@ bool AtspiAccessibility::isAttributeSettable(const ElementHandle& element,
 
 int AtspiAccessibility::setAttributeValue(const ElementHandle& element, const QString& attribute,
                                           const AttributeValue& value) {
+    readInPass.reset();
     AtspiAccessible* object = objectOf(element);
     if (object && attribute == QLatin1String("AXFocused") && value == AttributeValue(true))
         return grabFocus(object) ? AccessibilityCode::success : AccessibilityCode::cannotComplete;
@@ -277,6 +297,7 @@ qint64 AtspiAccessibility::processIdOf(const ElementHandle& element) {
 }
 
 int AtspiAccessibility::performAction(const ElementHandle& element, const QString& action) {
+    readInPass.reset();
     AtspiAccessible* object = objectOf(element);
     if (!object || action != QLatin1String("AXPress"))
         return AccessibilityCode::actionUnsupported;

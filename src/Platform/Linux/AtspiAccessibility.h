@@ -10,6 +10,9 @@
 #include <memory>
 
 class AtspiFocus;
+class AtspiTextField;
+class QObject;
+typedef struct _AtspiAccessible AtspiAccessible;
 
 class AtspiAccessibility final : public Accessibility {
 public:
@@ -33,7 +36,13 @@ private:
     // Connects on first use, so that a process that never asks (`quillet polish`) never connects;
     // null when libatspi could not reach the accessibility bus, and every call then fails.
     AtspiFocus* connection();
+    // The text of `object`. A capture reads the selected text, its range and the value one after
+    // the other: the text read first answers them all until the main loop runs again or something
+    // is written.
+    const AtspiTextField* textOf(AtspiAccessible* object);
 
     bool connectionTried = false;
     std::unique_ptr<AtspiFocus> focus;
+    std::unique_ptr<AtspiTextField> readInPass;
+    std::unique_ptr<QObject> context; // forgets the text read once the main loop runs
 };

@@ -1,18 +1,13 @@
 #include "Platform/Linux/AtspiFocus.h"
 
 #include "Platform/Linux/AtspiDesktop.h"
+#include "Platform/Linux/AtspiPeer.h"
 #include "Platform/MainQueue.h"
 #include "Platform/Platform.h"
 #include "Platform/Workspace.h"
 
-#include <dbus/dbus.h>
-
-#include <memory>
-
 namespace {
 constexpr const char* focusEvent = "object:state-changed:focused";
-// An application that has not answered in this time is taken as hung, as by every other call.
-constexpr int stateCallTimeoutMs = 1000;
 constexpr double joinPollStep = 0.02;
 // Processes come and go; past this many the oldest knowledge is dropped (at worst one more wait).
 constexpr qsizetype rememberedProcesses = 256;
@@ -21,40 +16,16 @@ constexpr std::size_t rememberedFocusChanges = 16;
 
 // Whether `object` has the focus, as its application tells now. libatspi's copy of the states is
 // only as new as the events served so far, and clearing it upsets its later answers about the
-// object's text, so the application is asked directly, on libatspi's own connection to it (often
-// one of its own, past the bus).
+// object's text, so the application is asked directly.
 bool focusedNow(AtspiAccessible* object) {
-    const AtspiObject* address = ATSPI_OBJECT(object);
-    if (!address->app || !address->app->bus || !address->app->bus_name || !address->path)
-        return false;
-    const std::unique_ptr<DBusMessage, decltype(&dbus_message_unref)> call(
-        dbus_message_new_method_call(address->app->bus_name, address->path,
-                                     "org.a11y.atspi.Accessible", "GetState"),
-        &dbus_message_unref);
-    if (!call)
-        return false;
-    DBusError error;
-    dbus_error_init(&error);
-    const std::unique_ptr<DBusMessage, decltype(&dbus_message_unref)> reply(
-        dbus_connection_send_with_reply_and_block(address->app->bus, call.get(), stateCallTimeoutMs,
-                                                  &error),
-        &dbus_message_unref);
-    dbus_error_free(&error);
+    const std::optional<std::vector<quint32>> words = AtspiPeer::wordsOf(
+        AtspiPeer::ask(object, AtspiPeer::call(object, "org.a11y.atspi.Accessible", "GetState")));
     // A set of states as bits, 32 to a word.
-    DBusMessageIter iterator;
-    DBusMessageIter array;
-    if (!reply || !dbus_message_iter_init(reply.get(), &iterator) ||
-        dbus_message_iter_get_arg_type(&iterator) != DBUS_TYPE_ARRAY ||
-        dbus_message_iter_get_element_type(&iterator) != DBUS_TYPE_UINT32)
-        return false;
-    dbus_message_iter_recurse(&iterator, &array);
-    const dbus_uint32_t* words = nullptr;
-    int count = 0;
-    dbus_message_iter_get_fixed_array(&array, &words, &count);
-    const auto has = [words, count](AtspiStateType state) {
-        return count > int(state / 32) && (words[state / 32] >> (state % 32)) & 1u;
+    const auto has = [&words](AtspiStateType state) {
+        return words->size() > std::size_t(state / 32) &&
+               ((*words)[state / 32] >> (state % 32)) & 1u;
     };
-    return has(ATSPI_STATE_FOCUSED) && !has(ATSPI_STATE_DEFUNCT);
+    return words && has(ATSPI_STATE_FOCUSED) && !has(ATSPI_STATE_DEFUNCT);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "Platform/Linux/AtspiTextField.h"
 
+#include "Platform/Linux/AtspiPeer.h"
+
 namespace {
 
 // The name of the toolkit `object`'s application is built with; empty when it cannot be told.
@@ -35,25 +37,25 @@ AtspiTextField::AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, Tool
     : object(std::move(object)), text(std::move(text)), units(units) {}
 
 std::optional<QString> AtspiTextField::value() const {
-    return textBetween(0, -1);
+    return contents().whole;
 }
 
 std::optional<QString> AtspiTextField::selectedText() const {
-    const std::optional<NativeRange> range = selection();
-    if (!range)
+    const auto& [range, whole] = contents();
+    if (!range || range->start == range->end)
+        return range ? std::optional(QString()) : std::nullopt;
+    if (!whole)
         return std::nullopt;
-    return range->start == range->end ? QString() : textBetween(range->start, range->end);
+    const qint64 start = units.toUtf16(*whole, range->start);
+    return whole->mid(start, units.toUtf16(*whole, range->end) - start);
 }
 
 std::optional<TextRange> AtspiTextField::selectedRange() const {
-    const std::optional<NativeRange> range = selection();
-    if (!range)
+    const auto& [range, whole] = contents();
+    if (!range || !whole)
         return std::nullopt;
-    const std::optional<QString> prefix = textBetween(0, range->end);
-    if (!prefix)
-        return std::nullopt;
-    const qint64 start = units.toUtf16(*prefix, range->start);
-    return TextRange{start, units.toUtf16(*prefix, range->end) - start};
+    const qint64 start = units.toUtf16(*whole, range->start);
+    return TextRange{start, units.toUtf16(*whole, range->end) - start};
 }
 
 std::optional<QRect> AtspiTextField::selectionOnScreen(bool windowRelative) const {
@@ -124,12 +126,36 @@ bool AtspiTextField::select(const TextRange& range) const {
     return selected && !error.failed();
 }
 
+const AtspiTextField::Contents& AtspiTextField::contents() const {
+    if (known)
+        return *known;
+    // Selection 0 is asked first as it is the usual answer; the count and the caret only when
+    // nothing is selected.
+    std::vector<AtspiPeer::Message> calls;
+    calls.push_back(AtspiPeer::call(object.get(), "org.a11y.atspi.Text", "GetSelection", {0}));
+    calls.push_back(AtspiPeer::call(object.get(), "org.a11y.atspi.Text", "GetText", {0, -1}));
+    const std::vector<AtspiPeer::Message> answers =
+        AtspiPeer::exchange(object.get(), std::move(calls));
+    known.emplace();
+    if (const auto first = AtspiPeer::pairOf(answers[0]);
+        first && first->first >= 0 && first->first < first->second)
+        known->selection = NativeRange{first->first, first->second};
+    else
+        known->selection = withoutSelection();
+    known->whole = AtspiPeer::stringOf(answers[1]);
+    return *known;
+}
+
 std::optional<AtspiTextField::NativeRange> AtspiTextField::selection() const {
     // Asked first as it is the usual answer, one call to the application; the count and the caret
     // only when nothing is selected.
     if (const std::optional<NativeRange> first = firstSelection();
         first && first->start < first->end)
         return first;
+    return withoutSelection();
+}
+
+std::optional<AtspiTextField::NativeRange> AtspiTextField::withoutSelection() const {
     AtspiError countError;
     const gint selections = atspi_text_get_n_selections(text.get(), countError.slot());
     if (countError.failed())
@@ -152,9 +178,4 @@ std::optional<AtspiTextField::NativeRange> AtspiTextField::firstSelection() cons
         range->end_offset < range->start_offset)
         return std::nullopt;
     return NativeRange{range->start_offset, range->end_offset};
-}
-
-std::optional<QString> AtspiTextField::textBetween(gint start, gint end) const {
-    AtspiError error;
-    return takeString(atspi_text_get_text(text.get(), start, end, error.slot()), error);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The text of one AT-SPI object, in the system's UTF-16 units whatever its toolkit counts in: its
-// whole value, the selected text and range, and writing over the selection.
+// whole value, the selected text and range, and writing over the selection. The value, the
+// selected text and its range come from one exchange with the application, asked once for the
+// field: they agree with each other, and cost one wait.
 
 #include "Platform/Accessibility.h"
 #include "Platform/Linux/AtspiRef.h"
@@ -24,6 +26,9 @@ public:
     // says that can happen, and extents that equal the window's then count as unknown.
     std::optional<QRect> selectionOnScreen(bool windowRelative) const;
 
+    // Whether this is the text of `other`.
+    bool isOf(AtspiAccessible* other) const { return object.get() == other; }
+
     // Whether the text can be edited (it has EditableText and is editable).
     bool isEditable() const;
     // Puts `text` in place of the selection (at the caret when nothing is selected).
@@ -38,14 +43,23 @@ private:
         gint end = 0;
     };
 
+    // The first selection (or the caret) and the whole text, as the application told them.
+    struct Contents {
+        std::optional<NativeRange> selection;
+        std::optional<QString> whole;
+    };
+
     AtspiTextField(AtspiRef object, GObjectRef<AtspiText> text, ToolkitText units);
+    const Contents& contents() const;
+    // The first selection, or the caret; asked anew, as writes need it.
     std::optional<NativeRange> selection() const;
     // Selection 0 as the toolkit reports it, whether or not there is one.
     std::optional<NativeRange> firstSelection() const;
-    // The text between two of the toolkit's offsets (the end -1 for the end of the text).
-    std::optional<QString> textBetween(gint start, gint end) const;
+    // The caret as an empty range when the toolkit counts no selection, else selection 0.
+    std::optional<NativeRange> withoutSelection() const;
 
     AtspiRef object;
     GObjectRef<AtspiText> text;
     ToolkitText units;
+    mutable std::optional<Contents> known;
 };
