@@ -4,6 +4,7 @@
 #include "Platform/Linux/AccessibilityBus.h"
 #include "Platform/Linux/AtspiDesktop.h"
 #include "Platform/Linux/AtspiFocus.h"
+#include "Platform/Linux/AtspiPeer.h"
 #include "Platform/Linux/AtspiTextField.h"
 #include "Platform/Linux/MenuKeyBinding.h"
 #include "Platform/Linux/QtScreens.h"
@@ -16,11 +17,6 @@
 
 namespace {
 
-// An application that has not answered in this time is taken as hung; a first call to an
-// application, which may still be setting up its tree, gets longer, and so does an application
-// that has taken focus but is still joining the desktop.
-constexpr int callTimeoutMs = 1000;
-constexpr int firstCallTimeoutMs = 2000;
 // A menu item has a handful of actions; more come from a broken tree.
 constexpr gint maximumActions = 16;
 
@@ -170,7 +166,8 @@ bool doAction(AtspiAccessible* object, gint index) {
         QString::fromUtf8(address->app->bus_name), QString::fromUtf8(address->path),
         QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
     call << int(index);
-    QDBusPendingCallWatcher watcher(AccessibilityBus::connection().asyncCall(call, callTimeoutMs));
+    QDBusPendingCallWatcher watcher(
+        AccessibilityBus::connection().asyncCall(call, AtspiPeer::callTimeoutMs));
     QEventLoop loop;
     QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
     if (!watcher.isFinished())
@@ -214,8 +211,10 @@ AtspiFocus* AtspiAccessibility::connection() {
         // 0 is a fresh connection and 1 one made before; libatspi keeps it for the process's
         // life, so it is never closed here.
         if (atspi_init() <= 1) {
-            atspi_set_timeout(callTimeoutMs, firstCallTimeoutMs);
-            focus = std::make_unique<AtspiFocus>(firstCallTimeoutMs / 1000.0);
+            atspi_set_timeout(AtspiPeer::callTimeoutMs, AtspiPeer::startupMs);
+            // An application that has taken focus but is still joining the desktop is waited for
+            // as long as one that has just joined.
+            focus = std::make_unique<AtspiFocus>(AtspiPeer::startupMs / 1000.0);
         }
     }
     return focus.get();

@@ -1,16 +1,25 @@
 #include "Platform/Linux/AtspiPeer.h"
 
+#include <sys/time.h>
+
 namespace AtspiPeer {
 namespace {
-
-// An application that has not answered in this time is taken as hung, as by libatspi's calls.
-constexpr int callTimeoutMs = 1000;
 
 DBusConnection* connectionOf(AtspiAccessible* object) {
     const AtspiObject* address = ATSPI_OBJECT(object);
     return address->app && address->app->bus && address->app->bus_name && address->path
                ? address->app->bus
                : nullptr;
+}
+
+// How long `object`'s application is waited for, counted as libatspi counts it for its calls.
+int timeoutFor(AtspiAccessible* object) {
+    const timeval added = ATSPI_OBJECT(object)->app->time_added;
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    const qint64 age =
+        qint64(now.tv_sec - added.tv_sec) * 1000 + (now.tv_usec - added.tv_usec) / 1000;
+    return int(qMax(qint64(callTimeoutMs), startupMs - age));
 }
 
 // The first argument of `answer`, when it is of `type`.
@@ -44,11 +53,12 @@ Message call(AtspiAccessible* object, const char* interface, const char* method,
 
 std::vector<Message> exchange(AtspiAccessible* object, std::vector<Message> calls) {
     DBusConnection* connection = connectionOf(object);
+    const int timeout = connection ? timeoutFor(object) : 0;
     std::vector<std::unique_ptr<DBusPendingCall, decltype(&dbus_pending_call_unref)>> pending;
     for (const Message& message : calls) {
         DBusPendingCall* sent = nullptr;
         if (!connection || !message ||
-            !dbus_connection_send_with_reply(connection, message.get(), &sent, callTimeoutMs))
+            !dbus_connection_send_with_reply(connection, message.get(), &sent, timeout))
             sent = nullptr;
         pending.emplace_back(sent, &dbus_pending_call_unref);
     }

@@ -17,6 +17,12 @@
 
 namespace AtspiPeer {
 
+// An application that has not answered in this time is taken as hung; one that joined the desktop
+// less than `startupMs` ago is waited for until then, as it may still be setting up its tree.
+// libatspi's own calls get the same bounds.
+inline constexpr int callTimeoutMs = 1000;
+inline constexpr int startupMs = 2000;
+
 struct MessageUnref {
     void operator()(DBusMessage* message) const { dbus_message_unref(message); }
 };
@@ -26,8 +32,8 @@ using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 // has no address.
 Message call(AtspiAccessible* object, const char* interface, const char* method,
              std::initializer_list<qint32> arguments = {});
-// Sends every call, then waits for the answers, each within the timeout libatspi's calls have;
-// the answer to a call that failed is null.
+// Sends every call, then waits for the answers, each within the bounds above; the answer to a
+// call that failed is null.
 std::vector<Message> exchange(AtspiAccessible* object, std::vector<Message> calls);
 // The answer to one call.
 Message ask(AtspiAccessible* object, Message call);
