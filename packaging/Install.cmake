@@ -40,8 +40,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://quillet.app/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # qt6-wayland is Qt's Wayland platform, which Quillet uses in a Wayland session.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-wayland, qml6-module-qtquick, \
-qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, \
-qml6-module-qtquick-templates, qml6-module-qtqml-workerscript")
+qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript")
 # The desktop portal binds Quillet's shortcuts where a Wayland desktop offers that (KDE); without
 # it the desktop's own key bindings run Quillet's commands.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-desktop-portal")

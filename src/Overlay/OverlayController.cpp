@@ -2,6 +2,7 @@
 
 #include "Overlay/OverlayPlacement.h"
 #include "Overlay/OverlayViewModel.h"
+#include "Overlay/SymbolImages.h"
 #include "Platform/Platform.h"
 #include "Platform/Screens.h"
 
@@ -80,6 +81,7 @@ OverlayPanel::OverlayPanel(std::shared_ptr<OverlayViewModel> viewModel)
     view->setInitialProperties(
         {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(model.get())}});
     view->resize(initialSize);
+    view->engine()->addImageProvider(QLatin1String(SymbolImages::scheme), new SymbolImages);
     view->setSource(cardSource);
     for (const QQmlError& error : view->errors())
         qWarning("The preview card failed to load: %s", qPrintable(error.toString()));

@@ -1,16 +1,15 @@
 // The card of one preview: the selected text, its rewrite as it streams in, the tone picker and the
 // Cancel, Regenerate and Replace actions. It keeps no state but where the user scrolled, selected
 // and moved the keyboard, which reset() clears for the next preview: everything else comes from
-// the view model, and every control calls one of its operations.
+// the view model, and every control calls one of its operations. Its controls are plain Qt Quick
+// items of its own: a style's library would double the time the first preview takes to open and
+// stay in memory for good.
 
 import QtQml.Models
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Fusion
-import QtQuick.Controls.Fusion.impl
-import QtQuick.Controls.impl
 
-Pane {
+Item {
     id: card
 
     required property QtObject viewModel
@@ -29,10 +28,12 @@ Pane {
     readonly property color secondary: Qt.rgba(primary.r, primary.g, primary.b, 0.7)
     readonly property color tertiary: Qt.rgba(primary.r, primary.g, primary.b, 0.6)
     readonly property color errorColor: palette.window.hslLightness < 0.5 ? "#ff7b72" : "#c01c28"
+    readonly property font font: Qt.application.font
     readonly property real headlineSize: font.pointSize * 1.1
     readonly property real calloutSize: font.pointSize
     readonly property real captionSize: font.pointSize * 0.92
     readonly property real caption2Size: font.pointSize * 0.85
+    readonly property real padding: 16
 
     // The built-in tones' symbols by raw value; the user's own tones share one.
     readonly property var toneSymbols: ({
@@ -93,6 +94,16 @@ Pane {
         return html + "</span>"
     }
 
+    // The tones the row shows: the view model's, kept while the next preview offers the same, so
+    // that showing the card again builds no buttons anew.
+    property var tones: []
+    function sameTones(a, b) {
+        return a.length === b.length
+                && a.every((tone, i) => tone.raw === b[i].raw && tone.title === b[i].title)
+    }
+    onViewModelChanged: if (!sameTones(tones, viewModel.tones)) tones = viewModel.tones
+    Component.onCompleted: tones = viewModel.tones
+
     // Makes a card that showed a preview look new for the next: the texts scrolled to their start
     // with nothing selected, and the keyboard back with the window, off any control it was on.
     function reset() {
@@ -119,9 +130,10 @@ Pane {
 
     width: 480
     implicitWidth: 480
-    padding: 16
+    implicitHeight: content.implicitHeight + 2 * padding
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         color: card.palette.window
         // Opaque: a translucent frame would show the window's white behind the card.
         border.color: Qt.tint(card.palette.window,
@@ -134,8 +146,118 @@ Pane {
         }
     }
 
-    // Text in a scrolling area that grows with its content between two heights.
-    component ScrollingText: ScrollView {
+    // A symbol drawn in one colour (see SymbolImages).
+    component Symbol: Image {
+        property string name
+        property color color
+        property int size: 16
+
+        source: name === "" ? "" : "image://symbol/" + name + "/" + String(color).substring(1)
+        sourceSize: Qt.size(size, size)
+    }
+
+    // The frame every control draws around itself while it has the keyboard from the keyboard.
+    component FocusFrame: Rectangle {
+        anchors.fill: parent
+        anchors.margins: -1
+        radius: 3
+        color: "transparent"
+        border.color: card.accent
+        border.width: 2
+    }
+
+    // A push button: a label after an optional symbol on a face. Clicking it, or Space while it
+    // has the keyboard, or an assistive technology's press, emits clicked() while it is enabled.
+    component CardButton: Item {
+        id: button
+
+        property string text
+        property string symbol
+        property real fontSize: card.calloutSize
+        property color foreground: enabled ? card.palette.buttonText
+                                           : card.palette.disabled.buttonText
+        property color faceColor: down ? Qt.darker(card.palette.button, 1.1) : card.palette.button
+        property color edgeColor: Qt.darker(card.palette.button, 1.4)
+        property real radius: 2
+        property real horizontalPadding: 8
+        property real verticalPadding: 4
+        property real minimumWidth: 80
+        property real minimumHeight: 24
+        readonly property alias background: face
+        readonly property bool down: pointer.pressed || spaceDown
+        property bool spaceDown: false
+        // Focus taken by a click shows no frame, as in the desktop's own buttons.
+        property bool focusByPointer: false
+
+        signal clicked()
+
+        implicitWidth: Math.max(minimumWidth, label.implicitWidth + 2 * horizontalPadding)
+        implicitHeight: Math.max(minimumHeight, label.implicitHeight + 2 * verticalPadding)
+        activeFocusOnTab: true
+        onActiveFocusChanged: if (!activeFocus) { focusByPointer = false; spaceDown = false }
+
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.focusable: true
+        Accessible.onPressAction: if (enabled) clicked()
+
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Space && !event.isAutoRepeat) {
+                spaceDown = true
+                event.accepted = true
+            }
+        }
+        Keys.onReleased: event => {
+            if (event.key === Qt.Key_Space && !event.isAutoRepeat && spaceDown) {
+                spaceDown = false
+                event.accepted = true
+                clicked()
+            }
+        }
+
+        Rectangle {
+            id: face
+            anchors.fill: parent
+            radius: button.radius
+            color: button.faceColor
+            border.color: button.edgeColor
+        }
+        FocusFrame {
+            visible: button.activeFocus && !button.focusByPointer
+        }
+        Row {
+            id: label
+            anchors.centerIn: parent
+            spacing: 6
+
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: button.symbol !== ""
+                name: button.symbol
+                color: button.foreground
+                size: 14
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                font.pointSize: button.fontSize
+                color: button.foreground
+            }
+        }
+        MouseArea {
+            id: pointer
+            anchors.fill: parent
+            onPressed: {
+                button.focusByPointer = true
+                button.forceActiveFocus(Qt.MouseFocusReason)
+            }
+            onClicked: button.clicked()
+        }
+    }
+
+    // Text in a scrolling area that grows with its content between two heights; a scroll bar at
+    // its right edge, over the text, while the text does not fit.
+    component ScrollingText: Item {
         id: area
 
         // What the area shows. A text that extends the one shown is appended, so a streaming
@@ -155,22 +277,25 @@ Pane {
         property real minimumHeight: 0
         property real maximumHeight: Infinity
         readonly property bool overflows: body.implicitHeight > height
+        property real pointSize: card.calloutSize
+        // The width the text wraps at: the card's, which is known before its layout runs, so the
+        // area's height is right from the first pass (the layout would ignore a height that
+        // changes while it places its items).
+        readonly property real lineWidth: content.width
+        readonly property alias contentItem: view
 
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(Math.max(body.implicitHeight, minimumHeight),
                                          maximumHeight)
-        contentWidth: availableWidth
         clip: true
-        ScrollBar.vertical.policy: overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
         onTextChanged: refresh()
         onChangesChanged: refresh()
 
         function reset() {
             body.deselect()
-            contentItem.cancelFlick()
-            contentItem.contentY = 0
+            view.cancelFlick()
+            view.contentY = 0
         }
 
         // Qt lays out a word longer than the line in a time that grows with the square of its
@@ -264,59 +389,118 @@ Pane {
             body.shownChanges = Array.from(next)
         }
 
-        // The scroll view watches the implicit width of its child; were that the text, every
-        // change would lay the whole text out twice more to find its unwrapped width.
-        Item {
-            implicitWidth: area.availableWidth
-            implicitHeight: body.implicitHeight
+        Flickable {
+            id: view
 
-            TextEdit {
-                id: body
+            anchors.fill: parent
+            contentWidth: area.lineWidth
+            contentHeight: body.implicitHeight
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.StopAtBounds
 
-                // The text, or the pieces, as last given to the area; and the text as last
-                // scanned for long words, with the run without a space at its end.
-                property var shown: ""
-                property var shownChanges: []
-                property var scanned: ""
-                property int endRun: 0
+            // The flickable watches the implicit width of its content; were that the text, every
+            // change would lay the whole text out twice more to find its unwrapped width.
+            Item {
+                width: area.lineWidth
+                implicitWidth: area.lineWidth
+                height: body.implicitHeight
+                implicitHeight: body.implicitHeight
 
-                objectName: area.objectName + ".body"
+                TextEdit {
+                    id: body
 
-                width: parent.width
-                // Room for the scroll bar, which lies over the text.
-                rightPadding: 10
-                readOnly: true
-                wrapMode: TextEdit.Wrap
-                textFormat: TextEdit.PlainText
-                font: area.font
-                selectionColor: area.palette.highlight
-                selectedTextColor: area.palette.highlightedText
-                // Screen readers read the draft and the rewrite like any other text.
-                Accessible.role: Accessible.EditableText
-                Accessible.readOnly: true
-                // The rewrite as it is, without the marks.
-                Accessible.name: area.text
-                // A focused text area takes these keys before the window's shortcuts see them.
-                Keys.onEscapePressed: card.pressKey(Qt.Key_Escape)
-                Keys.onReturnPressed: card.pressKey(Qt.Key_Return)
-                Keys.onEnterPressed: card.pressKey(Qt.Key_Enter)
-                // …and the digits, and Ctrl+C while nothing in it is selected.
-                Keys.onPressed: event => {
-                    if (event.key >= Qt.Key_1 && event.key <= Qt.Key_9
-                            && event.modifiers === Qt.NoModifier) {
-                        card.pickTone(event.key - Qt.Key_0)
-                        event.accepted = true
-                    } else if (event.matches(StandardKey.Copy) && selectedText === "") {
-                        card.viewModel.copy()
-                        event.accepted = true
+                    // The text, or the pieces, as last given to the area; and the text as last
+                    // scanned for long words, with the run without a space at its end.
+                    property var shown: ""
+                    property var shownChanges: []
+                    property var scanned: ""
+                    property int endRun: 0
+
+                    objectName: area.objectName + ".body"
+
+                    width: parent.width
+                    // Room for the scroll bar, which lies over the text.
+                    rightPadding: 10
+                    readOnly: true
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    font.pointSize: area.pointSize
+                    selectionColor: card.palette.highlight
+                    selectedTextColor: card.palette.highlightedText
+                    // Screen readers read the draft and the rewrite like any other text.
+                    Accessible.role: Accessible.EditableText
+                    Accessible.readOnly: true
+                    // The rewrite as it is, without the marks.
+                    Accessible.name: area.text
+                    // A focused text area takes these keys before the window's shortcuts see them.
+                    Keys.onEscapePressed: card.pressKey(Qt.Key_Escape)
+                    Keys.onReturnPressed: card.pressKey(Qt.Key_Return)
+                    Keys.onEnterPressed: card.pressKey(Qt.Key_Enter)
+                    // …and the digits, and Ctrl+C while nothing in it is selected.
+                    Keys.onPressed: event => {
+                        if (event.key >= Qt.Key_1 && event.key <= Qt.Key_9
+                                && event.modifiers === Qt.NoModifier) {
+                            card.pickTone(event.key - Qt.Key_0)
+                            event.accepted = true
+                        } else if (event.matches(StandardKey.Copy) && selectedText === "") {
+                            card.viewModel.copy()
+                            event.accepted = true
+                        }
                     }
+                    Component.onCompleted: area.refresh()
                 }
-                Component.onCompleted: area.refresh()
+            }
+        }
+
+        // The scroll bar: its handle shows which part is in view, and dragging it or clicking
+        // beside it scrolls.
+        Item {
+            id: bar
+
+            readonly property real share: view.height / Math.max(view.contentHeight, 1)
+            visible: area.overflows
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.right: parent.right
+            width: 8
+
+            Rectangle {
+                id: handle
+
+                x: 1
+                width: 6
+                radius: 3
+                height: Math.max(16, bar.height * bar.share)
+                y: (bar.height - height) * (view.contentY / Math.max(view.contentHeight
+                                                                     - view.height, 1))
+                color: Qt.rgba(card.primary.r, card.primary.g, card.primary.b,
+                               dragging.pressed ? 0.55 : 0.35)
+            }
+            MouseArea {
+                id: dragging
+
+                property real grabbed: 0
+                anchors.fill: parent
+                function scrollTo(handleTop) {
+                    const room = bar.height - handle.height
+                    const share = room > 0 ? Math.max(0, Math.min(1, handleTop / room)) : 0
+                    view.contentY = share * (view.contentHeight - view.height)
+                }
+                onPressed: mouse => {
+                    grabbed = mouse.y >= handle.y && mouse.y <= handle.y + handle.height
+                            ? mouse.y - handle.y : handle.height / 2
+                    scrollTo(mouse.y - grabbed)
+                }
+                onPositionChanged: mouse => scrollTo(mouse.y - grabbed)
             }
         }
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        id: content
+
+        anchors.fill: parent
+        anchors.margins: card.padding
         spacing: 12
 
         RowLayout {
@@ -324,12 +508,11 @@ Pane {
             Layout.fillWidth: true
             spacing: 8
 
-            IconImage {
-                source: "symbols/wand.and.stars.svg"
-                sourceSize: Qt.size(16, 16)
+            Symbol {
+                name: "wand.and.stars"
                 color: card.accent
             }
-            Label {
+            Text {
                 text: "Polish Text"
                 font.pointSize: card.headlineSize
                 font.bold: true
@@ -338,7 +521,7 @@ Pane {
             Item {
                 Layout.fillWidth: true
             }
-            Label {
+            Text {
                 objectName: "engineName"
                 visible: card.viewModel.engineName !== ""
                 text: card.viewModel.engineName
@@ -354,9 +537,9 @@ Pane {
             spacing: 8
 
             Repeater {
-                model: card.viewModel.tones
+                model: card.tones
 
-                Button {
+                CardButton {
                     id: toneButton
 
                     required property var modelData
@@ -364,25 +547,19 @@ Pane {
                     readonly property color fill: Qt.tint(card.palette.window,
                                                           Qt.rgba(card.accent.r, card.accent.g,
                                                                   card.accent.b, 0.18))
-                    readonly property color foreground: selected ? card.readable(card.accent, fill)
-                                                                 : card.primary
 
                     objectName: "tone." + modelData.raw
                     text: modelData.title
-                    icon.source: "symbols/" + card.toneSymbol(modelData.raw) + ".svg"
-                    icon.color: foreground
-                    icon.width: 14
-                    icon.height: 14
-                    palette.buttonText: foreground
-                    font.pointSize: card.captionSize
-                    leftPadding: 8
-                    rightPadding: 8
-                    topPadding: 4
-                    bottomPadding: 4
-                    background: Rectangle {
-                        radius: 6
-                        color: toneButton.selected ? toneButton.fill : "transparent"
-                    }
+                    symbol: card.toneSymbol(modelData.raw)
+                    foreground: selected ? card.readable(card.accent, fill) : card.primary
+                    fontSize: card.captionSize
+                    minimumWidth: 0
+                    minimumHeight: 0
+                    radius: 6
+                    faceColor: selected ? fill : "transparent"
+                    edgeColor: "transparent"
+                    Accessible.checkable: true
+                    Accessible.checked: selected
                     onClicked: card.viewModel.selectTone(modelData.raw)
                 }
             }
@@ -392,7 +569,7 @@ Pane {
             Layout.fillWidth: true
             spacing: 4
 
-            Label {
+            Text {
                 text: "Original"
                 font.pointSize: card.caption2Size
                 color: card.secondary
@@ -403,7 +580,6 @@ Pane {
                 maximumHeight: 70
                 text: card.viewModel.originalExcerpt
                 textColor: card.secondary
-                font.pointSize: card.calloutSize
             }
         }
 
@@ -421,52 +597,119 @@ Pane {
                 Layout.fillWidth: true
                 spacing: 6
 
-                Label {
+                Text {
                     id: polishedCaption
                     text: "Polished"
                     font.pointSize: card.caption2Size
                     color: card.secondary
                 }
-                BusyIndicator {
+                // A turning arc while a rewrite runs. A hidden panel keeps its card for the next
+                // preview, with the view model of one that may have closed mid-run: it turns only
+                // while shown. No animator: one ends only in a frame, which a hidden window never
+                // draws, and until then keeps Qt's animation timer ticking.
+                Canvas {
                     id: progress
+
+                    readonly property bool running: visible
+                                                    && card.Window.visibility !== Window.Hidden
+                    readonly property color color: card.palette.text
 
                     objectName: "progress"
                     visible: card.viewModel.isWorking
-                    // A hidden panel keeps its card for the next preview, with the view model of
-                    // one that may have closed mid-run: the indicator turns only while shown.
-                    running: visible && card.Window.visibility !== Window.Hidden
-                    padding: 0
                     Layout.preferredWidth: polishedCaption.implicitHeight
                     Layout.preferredHeight: polishedCaption.implicitHeight
-                    // The style's own, without its animators (a fade-out and the turn): they end
-                    // only in a frame, which a hidden window never draws, and until then keep
-                    // Qt's animation timer ticking sixty times a second, stopped or not.
-                    contentItem: BusyIndicatorImpl {
-                        implicitWidth: 28
-                        implicitHeight: 28
-                        color: progress.palette.text
-                        running: progress.running
+                    Accessible.role: Accessible.Animation
+                    Accessible.name: "Polishing"
+                    onColorChanged: requestPaint()
+                    onPaint: {
+                        const context = getContext("2d")
+                        const line = Math.max(1.5, width / 8)
+                        context.reset()
+                        context.lineWidth = line
+                        context.lineCap = "round"
+                        context.strokeStyle = color
+                        context.beginPath()
+                        context.arc(width / 2, height / 2, (Math.min(width, height) - line) / 2,
+                                    0, 1.5 * Math.PI)
+                        context.stroke()
+                    }
 
-                        RotationAnimation on rotation {
-                            running: progress.running
-                            from: 0
-                            to: 360
-                            duration: 1000
-                            loops: Animation.Infinite
-                        }
+                    RotationAnimation on rotation {
+                        running: progress.running
+                        from: 0
+                        to: 360
+                        duration: 1000
+                        loops: Animation.Infinite
                     }
                 }
                 Item {
                     Layout.fillWidth: true
                 }
-                CheckBox {
+                // A check box, toggled as a button is pressed.
+                Item {
+                    id: showChanges
+
+                    readonly property bool checked: card.viewModel.showChanges
+                    property bool focusByPointer: false
+                    function toggle() {
+                        card.viewModel.showChanges = !checked
+                    }
+
                     objectName: "showChanges"
-                    text: "Show changes"
-                    checked: card.viewModel.showChanges
-                    font.pointSize: card.caption2Size
-                    padding: 0
-                    palette.windowText: card.secondary
-                    onToggled: card.viewModel.showChanges = checked
+                    implicitWidth: box.width + 6 + caption.implicitWidth
+                    implicitHeight: Math.max(box.height, caption.implicitHeight)
+                    activeFocusOnTab: true
+                    onActiveFocusChanged: if (!activeFocus) focusByPointer = false
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.name: caption.text
+                    Accessible.checkable: true
+                    Accessible.checked: checked
+                    Accessible.focusable: true
+                    Accessible.onToggleAction: toggle()
+                    Accessible.onPressAction: toggle()
+                    Keys.onSpacePressed: toggle()
+
+                    FocusFrame {
+                        visible: showChanges.activeFocus && !showChanges.focusByPointer
+                    }
+                    Rectangle {
+                        id: box
+
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 14
+                        height: 14
+                        radius: 2
+                        color: checkArea.pressed ? Qt.darker(card.palette.base, 1.1)
+                                                 : card.palette.base
+                        border.color: Qt.darker(card.palette.button, 1.4)
+
+                        Symbol {
+                            anchors.centerIn: parent
+                            visible: showChanges.checked
+                            name: "checkmark"
+                            color: card.palette.text
+                            size: 12
+                        }
+                    }
+                    Text {
+                        id: caption
+
+                        anchors.left: box.right
+                        anchors.leftMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Show changes"
+                        font.pointSize: card.caption2Size
+                        color: card.secondary
+                    }
+                    MouseArea {
+                        id: checkArea
+                        anchors.fill: parent
+                        onPressed: {
+                            showChanges.focusByPointer = true
+                            showChanges.forceActiveFocus(Qt.MouseFocusReason)
+                        }
+                        onClicked: showChanges.toggle()
+                    }
                 }
             }
             ScrollingText {
@@ -481,70 +724,54 @@ Pane {
                 textColor: card.showsError ? card.errorColor
                                            : card.showsPlaceholder ? card.tertiary : card.primary
                 selectable: !card.showsError && !card.showsPlaceholder
-                font.pointSize: card.calloutSize
             }
         }
 
         RowLayout {
             Layout.fillWidth: true
 
-            Button {
+            CardButton {
                 objectName: "cancel"
                 text: "Cancel"
                 onClicked: card.viewModel.cancel()
-                // Qt Quick's own press action reaches no Controls button (Qt 6.4): an assistive
-                // technology presses through these.
-                Accessible.onPressAction: clicked()
             }
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            CardButton {
                 objectName: "regenerate"
                 text: "Regenerate"
-                icon.source: "symbols/arrow.clockwise.svg"
-                icon.color: palette.buttonText
+                symbol: "arrow.clockwise"
                 enabled: !card.viewModel.isWorking
                 onClicked: card.viewModel.run()
-                Accessible.onPressAction: if (enabled) clicked()
             }
-            Button {
+            CardButton {
                 objectName: "copy"
                 text: "Copy"
                 enabled: card.viewModel.canAccept
                 onClicked: card.viewModel.copy()
             }
-            Button {
+            CardButton {
                 id: replace
 
                 objectName: "replace"
                 text: "Replace"
-                readonly property color foreground: enabled ? card.palette.highlightedText
-                                                            : card.palette.disabled.buttonText
+                symbol: "checkmark"
+                foreground: enabled ? card.palette.highlightedText
+                                    : card.palette.disabled.buttonText
                 // The prominent style: filled with the accent colour while it can be pressed,
                 // flat, so the label is read against the very colour it is measured against.
                 readonly property color fill: card.readable(card.accent,
                                                             card.palette.highlightedText)
-
-                icon.source: "symbols/checkmark.svg"
-                icon.color: foreground
-                palette.buttonText: foreground
-                background: Rectangle {
-                    implicitWidth: 80
-                    implicitHeight: 24
-                    radius: 2
-                    color: !replace.enabled ? card.palette.button
-                                            : replace.down ? Qt.darker(replace.fill, 1.15)
-                                                           : replace.fill
-                    border.color: Qt.darker(color, 1.4)
-                }
+                faceColor: !enabled ? card.palette.button
+                                    : down ? Qt.darker(fill, 1.15) : fill
+                edgeColor: Qt.darker(faceColor, 1.4)
                 enabled: card.viewModel.canAccept
                 onClicked: card.viewModel.accept()
-                Accessible.onPressAction: if (enabled) clicked()
             }
         }
 
-        Label {
+        Text {
             objectName: "hint"
             Layout.fillWidth: true
             text: "Return replaces · Esc closes · 1–9 pick a tone · Ctrl+C copies"
