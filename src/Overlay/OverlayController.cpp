@@ -74,6 +74,9 @@ PanelWindow& panelWindow(QQuickView& view) {
 
 OverlayPanel::OverlayPanel(std::shared_ptr<OverlayViewModel> viewModel)
     : model(std::move(viewModel)), view(std::make_unique<PanelWindow>()) {
+    // The card compiled ahead of time (see CMakeLists.txt): its loader lives in a static library,
+    // which the linker leaves out unless named.
+    Q_INIT_RESOURCE(qmlcache_card);
     view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     view->setTitle(QString::fromLatin1(Screens::panelTitle));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
