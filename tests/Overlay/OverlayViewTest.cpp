@@ -359,6 +359,75 @@ TEST_F(OverlayViewTest, DigitsPickTonesAndCtrlCCopiesTheRewrite) {
     EXPECT_EQ(cancels, 2);
 }
 
+// The controls are reached with Tab in row order, skipping the disabled ones, and Space presses
+// the one with the keyboard; an assistive technology finds each by its role and name and presses
+// it through its action.
+TEST_F(OverlayViewTest, TheControlsAreReachedByTabAndPressedBySpaceOrAnAssistiveTechnology) {
+    model->setShowChanges(false);
+    const auto focused = [&] {
+        const QQuickItem* item = window().activeFocusItem();
+        return item ? item->objectName().toStdString() : std::string();
+    };
+    std::vector<std::string> order;
+    for (int step = 0; step < 8; ++step) {
+        press(Qt::Key_Tab);
+        order.push_back(focused());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"tone.fixGrammar", "tone.professional",
+                                               "tone.friendly", "tone.concise", "showChanges",
+                                               "cancel", "regenerate", "tone.fixGrammar"}));
+
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), "tone.friendly");
+    press(Qt::Key_Space);
+    settle();
+    EXPECT_EQ(model->tone(), Tone::friendly);
+    for (int step = 0; step < 2; ++step)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), "showChanges");
+    press(Qt::Key_Space);
+    EXPECT_TRUE(model->showChanges());
+
+    latest().producer.yield("Done.");
+    latest().producer.finish();
+    settle();
+    struct Control {
+        const char* objectName;
+        QAccessible::Role role;
+        QString name;
+    };
+    for (const Control& control : {Control{"tone.concise", QAccessible::Button, "Concise"},
+                                   Control{"showChanges", QAccessible::CheckBox, "Show changes"},
+                                   Control{"regenerate", QAccessible::Button, "Regenerate"},
+                                   Control{"replace", QAccessible::Button, "Replace"}}) {
+        SCOPED_TRACE(control.objectName);
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(&item(control.objectName));
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), control.role);
+        EXPECT_EQ(accessible->text(QAccessible::Name), control.name);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+    }
+    const auto pressFor = [&](const char* objectName) {
+        QAccessible::queryAccessibleInterface(&item(objectName))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        settle();
+    };
+    pressFor("showChanges");
+    EXPECT_FALSE(model->showChanges());
+    pressFor("tone.concise");
+    EXPECT_EQ(latest().tone, Tone::concise);
+    latest().producer.yield("Done, briefly.");
+    latest().producer.finish();
+    settle();
+    pressFor("replace");
+    EXPECT_EQ(accepted, QStringList{"Done, briefly."});
+}
+
 TEST_F(OverlayViewTest, TheOriginalTextCanBeCopied) {
     ASSERT_TRUE(clickIntoText("originalText"));
     QMetaObject::invokeMethod(window().activeFocusItem(), "selectAll");
