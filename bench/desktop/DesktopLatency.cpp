@@ -76,6 +76,7 @@ constexpr double usualCopyWait = 0.1;
 
 // The figures the ratios are given to.
 const QString floorDrawn = QStringLiteral("floor: hot key -> pre-created plain window first drawn");
+const QString floorMapped = QStringLiteral("floor: hot key -> pre-created plain window mapped");
 const QString pipelineName =
     QStringLiteral("do-it-yourself pipeline: hot key -> text replaced, %1");
 const QString pipelineWithPause = pipelineName.arg(QStringLiteral("0.1 s pause for the copy"));
@@ -147,21 +148,29 @@ void prepare(TestEditor& editor) {
             "the editor did not come to the front");
 }
 
-// Milliseconds from the hot key to the panel mapped and first drawn.
+// Milliseconds from the hot key to the panel mapped and first drawn; and from Quillet's log line
+// of the capture done to the panel mapped, when Quillet's log is read.
 struct PanelShown {
     double mapped;
     double drawn;
+    std::optional<double> capturedToMapped;
 };
 
 // Ctrl+Alt+P in `editor` until the panel shows, then Escape.
-PanelShown previewByHotKey(WindowWatch& watch, TestEditor& editor) {
+PanelShown previewByHotKey(WindowWatch& watch, TestEditor& editor,
+                           const QuilletProcess* quillet = nullptr) {
     prepare(editor);
     watch.forgetPanel();
+    const qsizetype logged = quillet ? quillet->log().size() : 0;
     const BenchClock::time_point pressed = pressHotKey(false);
     require(watch.waitUntil([&] { return watch.panelDrawn().has_value(); }),
             "no preview panel was drawn");
-    const PanelShown shown{millisecondsBetween(pressed, *watch.panelMapped()),
-                           millisecondsBetween(pressed, *watch.panelDrawn())};
+    PanelShown shown{millisecondsBetween(pressed, *watch.panelMapped()),
+                     millisecondsBetween(pressed, *watch.panelDrawn()), std::nullopt};
+    if (const auto captured =
+            quillet ? quillet->logArrival(QStringLiteral("Captured selection"), logged)
+                    : std::nullopt)
+        shown.capturedToMapped = millisecondsBetween(*captured, *watch.panelMapped());
     closePanel(watch);
     return shown;
 }
@@ -170,27 +179,37 @@ PanelShown previewByHotKey(WindowWatch& watch, TestEditor& editor) {
 struct PanelTimes {
     std::vector<double> mapped;
     std::vector<double> drawn;
+    std::vector<double> capturedToMapped;
 };
-PanelTimes previewsByHotKey(WindowWatch& watch, TestEditor& editor, int runs) {
+PanelTimes previewsByHotKey(WindowWatch& watch, TestEditor& editor, int runs,
+                            const QuilletProcess* quillet = nullptr) {
     PanelTimes times;
     for (int run = 0; run < runs; ++run) {
-        const PanelShown shown = previewByHotKey(watch, editor);
+        const PanelShown shown = previewByHotKey(watch, editor, quillet);
         times.mapped.push_back(shown.mapped);
         times.drawn.push_back(shown.drawn);
+        if (shown.capturedToMapped)
+            times.capturedToMapped.push_back(*shown.capturedToMapped);
         serve(watch, pause);
     }
     return times;
 }
 
-// `withinFloor`, when not 0, is the goal for the ratio of the panel drawn to the floor's.
-void measurePreviews(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures,
-                     const QString& path, const Figures::Goal& goal,
+// `withinFloor`, when not 0, is the goal for the ratio of the panel drawn to the floor's. The
+// part after the capture is Quillet's showing of the panel: its placing, the card's reset for
+// the new preview, and the window manager's mapping, which the floor's window goes through too.
+void measurePreviews(WindowWatch& watch, TestEditor& editor, const QuilletProcess& quillet,
+                     int runs, Figures& figures, const QString& path, const Figures::Goal& goal,
                      const Figures::Goal& drawnGoal = {}, double withinFloor = 0) {
-    const auto [mapped, drawn] = previewsByHotKey(watch, editor, runs);
+    const auto [mapped, drawn, capturedToMapped] = previewsByHotKey(watch, editor, runs, &quillet);
     figures.record(QStringLiteral("hot key -> preview panel mapped, %1").arg(path),
                    QStringLiteral("ms"), goal, mapped);
     figures.record(QStringLiteral("hot key -> preview panel first drawn, %1").arg(path),
                    QStringLiteral("ms"), drawnGoal, drawn, {{floorDrawn, withinFloor}});
+    if (!capturedToMapped.empty())
+        figures.record(
+            QStringLiteral("  of it: capture done (its log line) -> panel mapped, %1").arg(path),
+            QStringLiteral("ms"), {}, capturedToMapped, {{floorMapped}});
 }
 
 bool usersClipboardIsBack() {
@@ -344,10 +363,9 @@ private:
 void measureFloor(WindowWatch& watch, TestEditor& editor, int runs, Figures& figures) {
     KeyBinder binder({QStringLiteral("--window")});
     watch.follow(binder.processId());
-    const auto [mapped, drawn] = previewsByHotKey(watch, editor, runs);
-    figures.record(QStringLiteral("floor: hot key -> pre-created plain window mapped"),
-                   QStringLiteral("ms"), {}, mapped);
-    figures.record(floorDrawn, QStringLiteral("ms"), {}, drawn);
+    const PanelTimes floor = previewsByHotKey(watch, editor, runs);
+    figures.record(floorMapped, QStringLiteral("ms"), {}, floor.mapped);
+    figures.record(floorDrawn, QStringLiteral("ms"), {}, floor.drawn);
 }
 
 // The Ollama stand-in of the end-to-end tests on its own, answering as it answers Quillet.
@@ -436,14 +454,23 @@ void measureFirstPreviews(WindowWatch& watch, int runs, Figures& figures) {
     TestEditor editor(TestEditor::Kind::gtk3Entry);
     require(editor.waitUntilReady(), "the GTK 3 editor did not start");
     std::vector<double> drawn;
+    std::vector<double> capturedToMapped;
     for (int run = 0; run < runs; ++run) {
         QuilletProcess quillet;
         waitUntilServing(watch, quillet);
-        showingLog(quillet, [&] { drawn.push_back(previewByHotKey(watch, editor).drawn); });
+        showingLog(quillet, [&] {
+            const PanelShown shown = previewByHotKey(watch, editor, &quillet);
+            drawn.push_back(shown.drawn);
+            if (shown.capturedToMapped)
+                capturedToMapped.push_back(*shown.capturedToMapped);
+        });
     }
     figures.record(
         QStringLiteral("hot key -> preview panel first drawn, first after launch, accessibility"),
         QStringLiteral("ms"), {60, QStringLiteral("under 60 ms")}, drawn, {{floorDrawn}});
+    if (!capturedToMapped.empty())
+        figures.record(QStringLiteral("  of it: capture done (its log line) -> panel mapped"),
+                       QStringLiteral("ms"), {}, capturedToMapped);
 }
 
 // Quillet's hot keys, then the yardsticks on the same keys once it has quit.
@@ -461,14 +488,15 @@ void measureHotKeys(WindowWatch& watch, int runs, Figures& figures) {
                 TestEditor editor(TestEditor::Kind::gtk3Entry);
                 require(editor.waitUntilReady(), "the GTK 3 editor did not start");
                 measurePreviews(
-                    watch, editor, runs, figures, QStringLiteral("accessibility, GTK 3"),
+                    watch, editor, quillet, runs, figures, QStringLiteral("accessibility, GTK 3"),
                     {50, QStringLiteral("under 50 ms")}, {17, QStringLiteral("under 17 ms")}, 2);
                 measureInstant(watch, editor, runs, figures);
                 body = quillet.requests().value(quillet.requestCount() - 1);
             }
             EditorWith editor(TestEditor::Kind::gtk3Entry, "NO_AT_BRIDGE");
             require(editor->waitUntilReady(), "the GTK 3 editor did not start");
-            measurePreviews(watch, *editor, runs, figures, QStringLiteral("copy fallback, GTK 3"),
+            measurePreviews(watch, *editor, quillet, runs, figures,
+                            QStringLiteral("copy fallback, GTK 3"),
                             {250, QStringLiteral("under 250 ms")});
         });
     }

@@ -13,6 +13,8 @@
 
 #include <X11/X.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int patienceMilliseconds = 20000;
@@ -151,8 +153,18 @@ QString QuilletProcess::log() const {
     return logged;
 }
 
+std::optional<std::chrono::steady_clock::time_point>
+QuilletProcess::logArrival(const QString& text, qsizetype from) const {
+    const qsizetype at = logged.indexOf(text, from);
+    if (at < 0)
+        return std::nullopt;
+    const auto read = std::ranges::find_if(reads, [&](const auto& end) { return end.first > at; });
+    return read == reads.end() ? std::nullopt : std::optional(read->second);
+}
+
 void QuilletProcess::readLog() {
     logged += QString::fromUtf8(application.readAll());
+    reads.emplace_back(logged.size(), std::chrono::steady_clock::now());
 }
 
 QString QuilletProcess::settingsFile() const {

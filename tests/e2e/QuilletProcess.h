@@ -14,6 +14,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QuilletProcess {
 public:
@@ -62,6 +64,10 @@ public:
     // True once a log line containing `text` has been written.
     bool waitForLog(const QString& text);
     QString log() const;
+    // When the first text of the log past its first `from` characters that contains `text`
+    // arrived here, which is as soon as it was written while an event loop is served.
+    std::optional<std::chrono::steady_clock::time_point> logArrival(const QString& text,
+                                                                    qsizetype from) const;
 
     // The settings file it reads, and one stored value of it ("" when absent).
     QString settingsFile() const;
@@ -98,5 +104,7 @@ private:
     QProcess standIn;
     QProcess application;
     QString logged;
+    // The log's length after each read, and when that read was.
+    std::vector<std::pair<qsizetype, std::chrono::steady_clock::time_point>> reads;
     std::chrono::steady_clock::time_point started;
 };
