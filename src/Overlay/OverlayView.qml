@@ -618,8 +618,7 @@ Item {
                     visible: card.viewModel.isWorking
                     Layout.preferredWidth: polishedCaption.implicitHeight
                     Layout.preferredHeight: polishedCaption.implicitHeight
-                    Accessible.role: Accessible.Animation
-                    Accessible.name: "Polishing"
+                    Accessible.role: Accessible.Indicator
                     onColorChanged: requestPaint()
                     onPaint: {
                         const context = getContext("2d")
