@@ -106,6 +106,14 @@ void PolishCoordinator::captureFlow(Flow flow) {
     Log::polish().info(
         QStringLiteral("Captured selection (%1 chars) from %2")
             .arg(QString::number(Graphemes::count(text)), bundleIdentifierForLog(sourceApp)));
+    // Asked at once, while the desktop still has the capture's answers at hand (on Linux the
+    // selection's offsets), so the application is asked for its extents alone.
+    capturedFrame =
+        flow == Flow::preview && captured->element
+            ? Platform::accessibility()
+                  .copyAttributeValue(captured->element, QStringLiteral("AXSelectedTextBounds"))
+                  .as<QRectF>()
+            : std::nullopt;
     if (!refusedAsTooLong(text))
         startWhenEngineReady(flow, text);
 }
@@ -117,6 +125,7 @@ void PolishCoordinator::polish(const QString& text) {
     captureSourceApp();
     inFrontSince.reset();
     captured.reset();
+    capturedFrame.reset();
     const QString trimmed = text.trimmed();
     if (!trimmed.isEmpty() && !refusedAsTooLong(trimmed))
         startWhenEngineReady(Flow::preview, trimmed);
@@ -259,13 +268,7 @@ void PolishCoordinator::present(const QString& text) {
             self->settings.setShowChanges(shown);
     };
     // Beside the selection where the desktop tells where it is.
-    const std::optional<QRectF> selection =
-        captured && captured->element
-            ? Platform::accessibility()
-                  .copyAttributeValue(captured->element, QStringLiteral("AXSelectedTextBounds"))
-                  .as<QRectF>()
-            : std::nullopt;
-    overlay.show(viewModel, selection);
+    overlay.show(viewModel, capturedFrame);
     viewModel->run();
 }
 

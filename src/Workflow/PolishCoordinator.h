@@ -11,6 +11,7 @@
 #include "Text/TextCapture.h"
 
 #include <QObject>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -123,6 +124,8 @@ private:
     bool sourceUnseen = false;
     // The selection the replacement writes over; none for text handed in.
     std::optional<CapturedSelection> captured;
+    // Where that selection is on screen, for the preview's place, when the desktop tells.
+    std::optional<QRectF> capturedFrame;
     std::shared_ptr<InstantRun> instantTask;
     // The activations the focus tracker had seen when replace-now found its source in front with
     // no preview open; none for every other flow, and once the source was asked back to the front.

@@ -59,7 +59,8 @@ std::optional<TextRange> AtspiTextField::selectedRange() const {
 }
 
 std::optional<QRect> AtspiTextField::selectionOnScreen(bool windowRelative) const {
-    const std::optional<NativeRange> range = selection();
+    // The selection read with the text a moment ago, or asked now.
+    const std::optional<NativeRange> range = known ? known->selection : selection();
     if (!range || range->start == range->end)
         return std::nullopt;
     const auto extents = [&](AtspiCoordType type) -> std::optional<QRect> {
