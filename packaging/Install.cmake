@@ -1,9 +1,10 @@
-# What `cmake --install` puts in place and `cpack -G DEB` packs: the program and the tray
-# application it starts, its desktop entry and icon, the D-Bus service file that starts it when
-# something calls it, an autostart entry for users who want it at login, and the copyright file
-# that names its licence (MIT, as LICENSE).
+# What `cmake --install` puts in place and `cpack -G DEB` packs: the program, the tray application
+# it starts and the session bus module it loads, its desktop entry and icon, the D-Bus service file
+# that starts it when something calls it, an autostart entry for users who want it at login, and
+# the copyright file that names its licence (MIT, as LICENSE).
 install(TARGETS quillet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS quillet-tray RUNTIME DESTINATION ${QUILLET_TRAY_DIR})
+install(TARGETS quillet-bus LIBRARY DESTINATION ${QUILLET_TRAY_DIR})
 install(FILES packaging/app.quillet.Quillet.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/app.quillet.Quillet.svg

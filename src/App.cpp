@@ -1,17 +1,18 @@
 // Process entry: `quillet polish` runs the terminal command, `--help` and `--version` answer, and
 // `--polish` and `--polish-now` hand the flow on the selection to the running copy over the
-// session bus, with Qt Core, Network and D-Bus alone: no display, no GUI library loaded. Anything
-// else becomes the tray application (Shell/TrayApp.cpp), installed as quillet-tray beside the
-// program files, which this process turns into in place, so its process id, its arguments and its
-// D-Bus activation stay as they were.
+// session bus, with Qt Core and Network alone: no display, no GUI library loaded, and the session
+// bus's libraries only in the module (BusModule.h) loaded when the keyring or a hand-over is used.
+// Anything else becomes the tray application (Shell/TrayApp.cpp), installed as quillet-tray beside
+// the program files, which this process turns into in place, so its process id, its arguments and
+// its D-Bus activation stay as they were.
 
+#include "BusModule.h"
+#include "Platform/Keyring.h"
 #include "Platform/Linux/CommandLineDesktop.h"
 #include "Settings/Settings.h"
 #include "Shell/PolishCommand.h"
-#include "Shell/TriggerCommand.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -50,9 +52,23 @@ Options:
   -v, --version   show the version
 )";
 
+// A file installed with this program, found relative to it (the build tree lays them out the same
+// way); empty, with `error` saying why, when the program's own place is unknown.
+std::filesystem::path installedBeside(const char* fromProgram, std::error_code& error) {
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : self.parent_path() / fromProgram;
+}
+
+std::string busModule() {
+    std::error_code error;
+    return installedBeside(QUILLET_BUS_MODULE_FROM_PROGRAM, error);
+}
+
 int polishFromTerminal(int& argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    Platform::Scope desktop(CommandLineDesktop::services());
+    PlatformServices services = CommandLineDesktop::services();
+    services.keyring = BusModule::keyring(busModule());
+    Platform::Scope desktop(std::move(services));
     return PolishCommand::run(QCoreApplication::arguments().mid(2), Settings::shared());
 }
 
@@ -70,9 +86,8 @@ std::optional<ServicesBus::SelectionFlow> triggerOf(int argc, char* argv[]) {
 // Starts this program again without arguments, as the tray application, when no copy runs.
 int triggerTheRunningCopy(int& argc, char* argv[], ServicesBus::SelectionFlow flow) {
     QCoreApplication application(argc, argv);
-    Platform::Scope desktop(CommandLineDesktop::services());
-    return TriggerCommand::run(flow, QDBusConnection::sessionBus(),
-                               QCoreApplication::applicationFilePath());
+    return BusModule::trigger(busModule(), flow,
+                              QCoreApplication::applicationFilePath().toLocal8Bit().constData());
 }
 
 // The answer to --help or --version, which need no display.
@@ -90,12 +105,10 @@ std::optional<int> answerWithoutDisplay(int argc, char* argv[]) {
     return std::nullopt;
 }
 
-// Becomes the tray application, found where it is installed relative to this program (the build
-// tree lays the two out the same way). Returns only when that fails.
+// Becomes the tray application installed with this program. Returns only when that fails.
 int becomeTheTrayApp(char* argv[]) {
     std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path tray = self.parent_path() / QUILLET_TRAY_FROM_PROGRAM;
+    const std::filesystem::path tray = installedBeside(QUILLET_TRAY_FROM_PROGRAM, error);
     if (!error)
         execv(tray.c_str(), argv);
     std::fprintf(stderr, "quillet: cannot start the tray application %s: %s\n", tray.c_str(),

@@ -116,7 +116,8 @@ TEST_F(AppTest, RefusesAnUnknownArgumentOnceQtHasTakenItsOwn) {
 }
 
 // The terminal command is meant to be as light as a plain HTTP client: once it has loaded what it
-// needs and waits for its draft, no GUI or X11 library is in the process.
+// needs and waits for its draft, no GUI or X11 library is in the process, nor, with an engine that
+// needs no key (the default), a D-Bus one.
 TEST_F(AppTest, ThePolishCommandLoadsNoGuiLibrary) {
     QProcess process;
     start(process, headless(), {"polish"});
@@ -130,10 +131,27 @@ TEST_F(AppTest, ThePolishCommandLoadsNoGuiLibrary) {
         return loaded.contains("libQt6Network");
     };
     EXPECT_TRUE(QTest::qWaitFor(read, safetyMs));
-    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6Quick", "libX11", "libxcb"})
+    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6Quick", "libX11", "libxcb",
+                                "libQt6DBus", "libdbus-1", "libqt6keychain", "quillet-bus"})
         EXPECT_FALSE(loaded.contains(library)) << library;
     process.closeWriteChannel();
     finish(process);
+}
+
+// The hand-over to the running copy is in a module installed beside the tray application; a
+// program copied away from it says so instead of failing silently or crashing.
+TEST_F(AppTest, WithoutItsSessionBusModuleTheTriggerSaysWhatIsMissing) {
+    QTemporaryDir elsewhere;
+    const QString program = elsewhere.filePath("quillet");
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QUILLET_BINARY"), program));
+    QProcess process;
+    process.setProcessEnvironment(headless());
+    process.start(program, {"--polish"});
+    const Outcome started = finish(process);
+    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_TRUE(started.errors.startsWith("quillet: cannot load the session bus module "))
+        << started.errors.toStdString();
+    EXPECT_TRUE(started.errors.contains("quillet-bus.so")) << started.errors.toStdString();
 }
 
 TEST_F(AppTest, ASecondCopySaysTheFirstIsRunningAndLeavesItAlone) {

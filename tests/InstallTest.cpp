@@ -70,7 +70,7 @@ protected:
 TEST_F(InstallTest, PutsEveryFileInItsPlace) {
     EXPECT_TRUE(QFileInfo(installed("bin/quillet")).isExecutable());
     for (const char* path :
-         {"share/applications/app.quillet.Quillet.desktop",
+         {"libexec/quillet/quillet-bus.so", "share/applications/app.quillet.Quillet.desktop",
           "share/icons/hicolor/scalable/apps/app.quillet.Quillet.svg",
           "share/dbus-1/services/app.quillet.Quillet.service",
           "share/quillet/autostart/app.quillet.Quillet.desktop", "share/doc/quillet/copyright"})

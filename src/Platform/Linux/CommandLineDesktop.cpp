@@ -2,7 +2,6 @@
 
 #include "Platform/Linux/LinuxLanguageModel.h"
 #include "Platform/Linux/QtMainQueue.h"
-#include "Platform/Linux/SecretServiceKeyring.h"
 
 namespace CommandLineDesktop {
 
@@ -10,7 +9,6 @@ PlatformServices services() {
     PlatformServices services;
     services.mainQueue = std::make_unique<QtMainQueue>();
     services.languageModel = std::make_unique<LinuxLanguageModel>();
-    services.keyring = std::make_unique<SecretServiceKeyring>();
     return services;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The services a command in a terminal needs of the desktop: the main queue, the on-device model
-// and the keyring (over D-Bus). It opens no display and loads no GUI library; every other service
-// is absent.
+// The services a command in a terminal needs of the desktop: the main queue and the on-device
+// model. It opens no display and loads no GUI or D-Bus library; the keyring is the caller's to add
+// (the entry loads it only when it is used), and every other service is absent.
 
 #include "Platform/Platform.h"
 
