@@ -5,7 +5,6 @@
 #include "Engine/OpenAICompatibleEngine.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -65,10 +64,18 @@ constexpr qint64 largestFile = 64 * 1024;
 
 // Qt's INI reader decodes a value written "@Variant(...)" as a serialized Qt value, and a few
 // crafted bytes there make it allocate gigabytes. A file that could spell that out, directly or
-// through an escape (a value Quillet writes never needs one), is not read at all.
-const QRegularExpression& hazard() {
-    static const QRegularExpression pattern(QStringLiteral(R"(Variant\(|\\[xX0-7])"));
-    return pattern;
+// through an escape (a value Quillet writes never needs one), is not read at all. The search is
+// written out, as a regular expression would be compiled at every start of `quillet polish`.
+bool holdsHazard(QStringView text) {
+    if (text.contains(u"Variant("))
+        return true;
+    for (qsizetype at = text.indexOf(u'\\'); at >= 0 && at + 1 < text.size();
+         at = text.indexOf(u'\\', at + 1)) {
+        const QChar next = text[at + 1];
+        if (next == u'x' || next == u'X' || (next >= u'0' && next <= u'7'))
+            return true;
+    }
+    return false;
 }
 
 bool isSafeToRead(const QString& path) {
@@ -77,14 +84,14 @@ bool isSafeToRead(const QString& path) {
         return true;
     if (file.size() > largestFile || !file.open(QIODevice::ReadOnly))
         return false;
-    return !QString::fromUtf8(file.readAll()).contains(hazard());
+    return !holdsHazard(QString::fromUtf8(file.readAll()));
 }
 
 } // namespace
 
 bool Settings::canHold(const QString& text) {
     // Written as it is (a backslash only doubled), so the whole file's check applies to it.
-    return !text.contains(hazard());
+    return !holdsHazard(text);
 }
 
 Settings& Settings::shared() {
