@@ -138,11 +138,8 @@ const AtspiTextField::Contents& AtspiTextField::contents() const {
     const std::vector<AtspiPeer::Message> answers =
         AtspiPeer::exchange(object.get(), std::move(calls));
     known.emplace();
-    if (const auto first = AtspiPeer::pairOf(answers[0]);
-        first && first->first >= 0 && first->first < first->second)
-        known->selection = NativeRange{first->first, first->second};
-    else
-        known->selection = withoutSelection();
+    const auto first = AtspiPeer::pairOf(answers[0]);
+    known->selection = selectedOrCaret(first ? rangeOf(first->first, first->second) : std::nullopt);
     known->whole = AtspiPeer::stringOf(answers[1]);
     return *known;
 }
@@ -150,10 +147,12 @@ const AtspiTextField::Contents& AtspiTextField::contents() const {
 std::optional<AtspiTextField::NativeRange> AtspiTextField::selection() const {
     // Asked first as it is the usual answer, one call to the application; the count and the caret
     // only when nothing is selected.
-    if (const std::optional<NativeRange> first = firstSelection();
-        first && first->start < first->end)
-        return first;
-    return withoutSelection();
+    return selectedOrCaret(firstSelection());
+}
+
+std::optional<AtspiTextField::NativeRange>
+AtspiTextField::selectedOrCaret(const std::optional<NativeRange>& first) const {
+    return first && first->start < first->end ? first : withoutSelection();
 }
 
 std::optional<AtspiTextField::NativeRange> AtspiTextField::withoutSelection() const {
@@ -175,8 +174,13 @@ std::optional<AtspiTextField::NativeRange> AtspiTextField::firstSelection() cons
     AtspiError error;
     std::unique_ptr<AtspiRange, decltype(&g_free)> range(
         atspi_text_get_selection(text.get(), 0, error.slot()), &g_free);
-    if (error.failed() || !range || range->start_offset < 0 ||
-        range->end_offset < range->start_offset)
+    if (error.failed() || !range)
         return std::nullopt;
-    return NativeRange{range->start_offset, range->end_offset};
+    return rangeOf(range->start_offset, range->end_offset);
+}
+
+std::optional<AtspiTextField::NativeRange> AtspiTextField::rangeOf(gint start, gint end) {
+    if (start < 0 || end < start)
+        return std::nullopt;
+    return NativeRange{start, end};
 }

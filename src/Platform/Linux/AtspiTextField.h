@@ -55,8 +55,13 @@ private:
     std::optional<NativeRange> selection() const;
     // Selection 0 as the toolkit reports it, whether or not there is one.
     std::optional<NativeRange> firstSelection() const;
+    // `first` (selection 0 as the toolkit reported it) when it selects something, else what
+    // withoutSelection() finds.
+    std::optional<NativeRange> selectedOrCaret(const std::optional<NativeRange>& first) const;
     // The caret as an empty range when the toolkit counts no selection, else selection 0.
     std::optional<NativeRange> withoutSelection() const;
+    // Two offsets of the toolkit's as a range; none when they cannot be one.
+    static std::optional<NativeRange> rangeOf(gint start, gint end);
 
     AtspiRef object;
     GObjectRef<AtspiText> text;
